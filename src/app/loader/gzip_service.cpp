@@ -1,0 +1,2 @@
+// Placeholder translation unit until the loader arrives.
+#include "app/loader/gzip_service.h"

@@ -1,0 +1,52 @@
+#pragma once
+// What every moheng-cli command shares: reading the input, options, and writing results.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "codec/types.h"
+
+namespace cli {
+
+// The command's arguments after GROUP COMMAND, with simple option parsing.
+class Args {
+ public:
+  explicit Args(std::vector<std::string> args) : args_(std::move(args)) {}
+  // True (and removes it) when the flag is present.
+  bool flag(const std::string& name);
+  // The value after an option (removes both); nullopt when absent. A missing value is a usage error.
+  std::optional<std::string> value(const std::string& name);
+  // What is left once all options were taken: positional arguments.
+  const std::vector<std::string>& rest() const { return args_; }
+  // A usage error message when an unknown option ("-..." left over) remains, else "".
+  std::string leftover_error() const;
+  bool missing_value() const { return missing_value_; }
+
+ private:
+  std::vector<std::string> args_;
+  bool missing_value_ = false;
+};
+
+struct Io {
+  bool gbk = false;              // --gbk: input and output are GBK bytes, unconverted
+  std::optional<std::string> text;  // --text T
+};
+
+// Takes the common options (--gbk, --text) out of args.
+Io take_io_options(Args& args);
+// The input as GBK text: --text or all of standard input, converted from UTF-8 unless --gbk.
+Text read_input(const Io& io);
+// Converts an option value (UTF-8) to GBK.
+Text option_text(const std::string& utf8_value);
+// Writes a GBK result to standard output (as UTF-8 unless --gbk), nothing added.
+void write_output(const Io& io, const Text& text);
+// Writes a part "== NAME", LF, the text, LF.
+void write_part(const Io& io, const std::string& name, const Text& text);
+// One row of cells: TAB between, LF at the end; backslash, TAB, CR and LF escaped in cells.
+void write_row(const Io& io, const std::vector<Text>& cells);
+// A failure message (GBK) as one line on stderr; returns 1.
+int fail(const Text& message);
+// A usage error on stderr; returns 2.
+int usage_error(const std::string& message);
+
+}  // namespace cli

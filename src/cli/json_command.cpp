@@ -1,0 +1,10 @@
+// Commands of this group arrive with their workbench.
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+
+namespace cli {
+
+int run_json(std::vector<std::string>) { return usage_error("this command is not available yet"); }
+int run_codegen_json(std::vector<std::string>) { return usage_error("this command is not available yet"); }
+
+}  // namespace cli

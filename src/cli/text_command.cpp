@@ -1,0 +1,9 @@
+// Commands of this group arrive with their workbench.
+#include "cli/cli_common.h"
+#include "cli/commands.h"
+
+namespace cli {
+
+int run_text(std::vector<std::string>) { return usage_error("this command is not available yet"); }
+
+}  // namespace cli

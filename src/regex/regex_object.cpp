@@ -1,0 +1,2 @@
+// Placeholder translation unit until the regex core arrives.
+#include "regex/regex_object.h"

@@ -1,0 +1,68 @@
+#pragma once
+// The system script engine (JScript's counterpart) over QJSEngine. One engine lives for the whole
+// process and keeps the code the script workbench loads; transforms make a fresh one per operation.
+#include <memory>
+#include <vector>
+
+#include "codec/types.h"
+
+namespace script {
+
+// What the script control reports about the last error: each field as text; number "0" when none.
+struct ScriptError {
+  Text number = "0";
+  Text description;
+  Text line;
+  Text column;
+};
+
+// One function the loaded code declared, in declaration order (never the engine's built-ins).
+struct Procedure {
+  Text name;
+  int num_args = 0;
+};
+
+// A typed evaluation result: the type tag the callers switch on, its text, and whether it is an object.
+enum class ValueKind { Empty, Null, Number, String, Boolean, Date, Error, Array, Object, Function };
+struct TypedValue {
+  ValueKind kind = ValueKind::Empty;
+  Text text;                  // the value as text ("" for Empty)
+  Text array_element_kind;    // for arrays: the kind name of their elements when uniform, else ""
+  std::vector<Text> members;  // for objects: "name" or "name()" of each own member (object viewer)
+};
+
+class ScriptEngine {
+ public:
+  ScriptEngine();
+  ~ScriptEngine();
+  ScriptEngine(const ScriptEngine&) = delete;
+  ScriptEngine& operator=(const ScriptEngine&) = delete;
+
+  // Runs statements (GBK); declarations stay in the engine. True when nothing was raised.
+  bool execute_statement(const Text& code);
+  // The host's message for the last failed call, "" if none.
+  Text last_error() const;
+  // Evaluates an expression; its value as text, "" when it fails.
+  Text eval(const Text& expression);
+  // Forgets all code loaded before.
+  void reset();
+
+  // The control view.
+  ScriptError error() const;
+  std::vector<Procedure> procedures() const;
+  TypedValue eval_typed(const Text& expression);
+
+  // Calls a named function with six text arguments ("" for those not needed; trailing "" are not passed).
+  Text run(const Text& name, const Text& a1 = {}, const Text& a2 = {}, const Text& a3 = {}, const Text& a4 = {},
+           const Text& a5 = {}, const Text& a6 = {});
+
+  // Time limit for one call in milliseconds (0: none); a runaway script is interrupted and the
+  // error says it was stopped.
+  void set_time_limit_ms(int ms);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace script

@@ -1,0 +1,31 @@
+#include "script/script_files.h"
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QPlainTextEdit>
+
+#include "app/paths.h"
+#include "app/startup.h"
+#include "codec/qt_text.h"
+
+namespace script {
+
+void log_line(QWidget* window, const Text& text) {
+  auto* box = app::find_control<QPlainTextEdit>(window, "编辑框_计算");
+  if (!box) return;
+  QTextCursor c = box->textCursor();
+  c.movePosition(QTextCursor::End);
+  // The box keeps CR LF line ends as one line break each; the trailing one starts a new line.
+  c.insertText(codec::to_multiline(codec::gbk("-->") + text + "\r\n"));
+  box->setTextCursor(c);
+}
+
+void open_script_file(app::PanelContext& ctx, const std::string& path, QsciScintilla* editor) {
+  app::select_page(app::find_control<QTabWidget>(ctx.window, "高级选择夹_总导航"), 1);
+  app::trim_working_set();
+  const std::string bytes = app::read_file(path);
+  if (editor) editor->setText(codec::to_qstring(bytes));
+  log_line(ctx.window, codec::gbk("状态：[" + path + "]导入成功"));
+}
+
+}  // namespace script
