@@ -61,7 +61,8 @@ Text ini_read(const std::string& path, const Text& section, const Text& key, boo
     if (eq == std::string::npos) continue;
     if (same_name(trim(std::string_view(line).substr(0, eq)), key)) {
       if (found) *found = true;
-      return Text(trim(std::string_view(line).substr(eq + 1)));
+      // The value is kept as written (a single blank is a value), only the line end goes.
+      return line.substr(eq + 1);
     }
   }
   return {};
