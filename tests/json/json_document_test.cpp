@@ -1,0 +1,216 @@
+#include "json/json_document.h"
+
+#include <gtest/gtest.h>
+
+#include "codec/qt_text.h"
+
+namespace {
+
+using json::JsonDocument;
+using json::JsonNode;
+
+std::vector<JsonNode> nodes_of(const Text& text, bool* parsed = nullptr) {
+  JsonDocument doc;
+  bool ok = doc.parse(text);
+  if (parsed) *parsed = ok;
+  std::vector<JsonNode> out;
+  EXPECT_EQ(doc.all_nodes(out), doc.node_count());
+  return out;
+}
+
+const Text kNested = R"({"a":{"b":[true,null,"x\u4e2dy",1.50]}})";
+
+TEST(JsonDocument, NestedExampleGivesTheDocumentedNodeTable) {
+  bool ok = false;
+  auto nodes = nodes_of(kNested, &ok);
+  EXPECT_TRUE(ok);
+  std::vector<JsonNode> expected = {
+      {"JSON", "{ 1 }", 1, 4}, {"a", "{ 1 }", 2, 4},    {"b", "[ 4 ]", 3, 5},        {"[0]", "true", 4, 3},
+      {"[1]", "null", 4, 6},   {"[2]", R"(x\u4e2dy)", 4, 2}, {"[3]", "1.50", 4, 0},
+  };
+  EXPECT_EQ(nodes, expected);
+}
+
+TEST(JsonDocument, GetPropertyOnTheNestedExample) {
+  JsonDocument doc;
+  ASSERT_TRUE(doc.parse(kNested));
+  struct Case {
+    Text path;
+    bool unwrap;
+    Text value;
+    int kind;
+    int node;
+  };
+  const Case cases[] = {
+      {"a.b[2]", true, "x" + codec::gbk("中") + "y", 2, 6},
+      {"a.b[2]", false, R"(x\u4e2dy)", 2, 6},
+      {"a.b[0]", true, "1", 3, 4},
+      {"a.b[0]", false, "true", 3, 4},
+      {"a.b[1]", true, "", 6, 5},
+      {"a.b", true, "4", 5, 3},
+      {"a.b", false, "[ 4 ]", 5, 3},
+      {"a", true, "1", 4, 2},
+      {"", false, "{ 1 }", 4, 1},
+      {"", true, "1", 4, 1},
+      {"a.b[3]", true, "1.50", 0, 7},
+      {"b", true, "", 0, 0},        // b is not a top-level member
+      {"a.b[4]", false, "", 0, 0},  // no such element
+      {"a.c", false, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    int kind = -1, node = -1;
+    EXPECT_EQ(doc.get_property(c.path, &kind, &node, c.unwrap), c.value) << c.path;
+    EXPECT_EQ(kind, c.kind) << c.path;
+    EXPECT_EQ(node, c.node) << c.path;
+  }
+  EXPECT_EQ(doc.member_count("a.b"), 4);
+  EXPECT_EQ(doc.member_count("a"), 1);
+  EXPECT_EQ(doc.member_count(""), 1);
+  EXPECT_EQ(doc.member_count("a.b[0]"), 0);
+  EXPECT_EQ(doc.member_count("nope"), 0);
+}
+
+TEST(JsonDocument, PathsIntoArraysAndSiblings) {
+  JsonDocument doc;
+  ASSERT_TRUE(doc.parse(R"([{"x":1},{"x":2,"y":{"z":"deep"}}])"));
+  EXPECT_EQ(doc.get_property("[0].x"), "1");
+  EXPECT_EQ(doc.get_property("[1].x"), "2");
+  EXPECT_EQ(doc.get_property("[1].y.z", nullptr, nullptr, true), "deep");
+  EXPECT_EQ(doc.get_property("[0].y.z"), "");
+  EXPECT_EQ(doc.member_count("[1]"), 2);
+  // A table read member by member, the way the request page reads its address table.
+  JsonDocument table;
+  Text big = "{";
+  for (int i = 0; i < 500; ++i) big += (i ? "," : "") + ("\"k" + std::to_string(i) + "\":\"v" + std::to_string(i) + "\"");
+  big += "}";
+  ASSERT_TRUE(table.parse(big));
+  EXPECT_EQ(table.member_count(""), 500);
+  EXPECT_EQ(table.node_count(), 501);
+  EXPECT_EQ(table.get_property("k499", nullptr, nullptr, true), "v499");
+}
+
+TEST(JsonDocument, ForgivingReaderCases) {
+  struct Case {
+    const char* text;
+    bool parsed;
+    std::vector<JsonNode> nodes;
+  };
+  const Case cases[] = {
+      // a call wrapper before the first bracket is skipped
+      {R"(callback({"a":1}))", true, {{"JSON", "{ 1 }", 1, 4}, {"a", "1", 2, 1}}},
+      // an empty element between two commas is null with an empty value
+      {"[1,,2]", true, {{"JSON", "[ 3 ]", 1, 5}, {"[0]", "1", 2, 1}, {"[1]", "", 2, 6}, {"[2]", "2", 2, 1}}},
+      // trailing commas: one more null element in an array, nothing in an object
+      {"[1,]", true, {{"JSON", "[ 2 ]", 1, 5}, {"[0]", "1", 2, 1}, {"[1]", "", 2, 6}}},
+      {R"({"a":1,})", true, {{"JSON", "{ 1 }", 1, 4}, {"a", "1", 2, 1}}},
+      // a second top-level container replaces the first
+      {R"({} {"x":1})", true, {{"JSON", "{ 1 }", 1, 4}, {"x", "1", 2, 1}}},
+      {"{}", false, {{"JSON", "{ 0 }", 1, 4}}},
+      {"[]", false, {{"JSON", "[ 0 ]", 1, 5}}},
+      {"no brackets at all", false, {}},
+      // a name ends at the first quote even after a backslash; the rest up to ':' is ignored
+      {R"({"a\"b":1})", true, {{"JSON", "{ 1 }", 1, 4}, {R"(a\)", "1", 2, 1}}},
+      // a mismatched bracket closes what is open
+      {"[1}", true, {{"JSON", "{ 0 }", 1, 4}, {"[0]", "1", 2, 1}}},
+      // an empty member value is null; bare values lose their blanks
+      {R"({"a":,"b": tr ue ,"c":"l1)"
+       "\r\n"
+       R"(l2"})",
+       true,
+       {{"JSON", "{ 3 }", 1, 4}, {"a", "", 2, 6}, {"b", "true", 2, 3}, {"c", "l1l2", 2, 2}}},
+      // escapes stay as written; an escaped quote does not end the string
+      {R"(["q\"x\\",NULL,False,abc])",
+       true,
+       {{"JSON", "[ 4 ]", 1, 5}, {"[0]", R"(q\"x\\)", 2, 2}, {"[1]", "NULL", 2, 6}, {"[2]", "False", 2, 3},
+        {"[3]", "abc", 2, 0}}},
+      // nested containers inside arrays are named and counted as elements
+      {"[[1],{\"k\":[]}]",
+       true,
+       {{"JSON", "[ 2 ]", 1, 5}, {"[0]", "[ 1 ]", 2, 5}, {"[0]", "1", 3, 1}, {"[1]", "{ 1 }", 2, 4},
+        {"k", "[ 0 ]", 3, 5}}},
+      // a value holding the tree's separator is kept whole
+      {R"({"t":"x:  y"})", true, {{"JSON", "{ 1 }", 1, 4}, {"t", "x:  y", 2, 2}}},
+      // surplus closing brackets after the root are skipped
+      {"[1]]]}", true, {{"JSON", "[ 1 ]", 1, 5}, {"[0]", "1", 2, 1}}},
+  };
+  for (const Case& c : cases) {
+    bool ok = false;
+    EXPECT_EQ(nodes_of(c.text, &ok), c.nodes) << c.text;
+    EXPECT_EQ(ok, c.parsed) << c.text;
+  }
+}
+
+TEST(JsonDocument, NumberRecognition) {
+  for (const char* t : {"12", "-5", "1.5", "0", "0.5", "-0.25", "123456789012345", "100000000000000000000"}) {
+    EXPECT_TRUE(json::is_canonical_number(t)) << t;
+  }
+  for (const char* t : {"1.0", "1e3", "+1", ".5", "1.", "01", "-0", "--1", "", "-", "1.50", "12345678901234567890",
+                        "3.14159265358979323846", "0x10"}) {
+    EXPECT_FALSE(json::is_canonical_number(t)) << t;
+  }
+}
+
+TEST(JsonDocument, FeedingInPiecesReadsLikeOneParse) {
+  const Text text = R"(cb({"s":"a\"b\\","n":[1,,-2.5,{"x":null}],"t":TRUE}) trailing)";
+  JsonDocument whole;
+  whole.parse(text);
+  std::vector<JsonNode> expected;
+  whole.all_nodes(expected);
+  for (std::size_t piece : {1u, 2u, 3u, 7u}) {
+    JsonDocument doc;
+    for (std::size_t i = 0; i < text.size(); i += piece) doc.feed_text(text.substr(i, piece));
+    std::vector<JsonNode> got;
+    doc.all_nodes(got);
+    EXPECT_EQ(got, expected) << "piece " << piece;
+  }
+  // feed_text continues the current document rather than starting again
+  JsonDocument doc;
+  doc.parse(R"({"a":"hal)");
+  doc.feed_text(R"(f","b":2})");
+  EXPECT_EQ(doc.get_property("a"), "half");
+  EXPECT_EQ(doc.get_property("b"), "2");
+}
+
+TEST(JsonDocument, ClearCopyAndNodeAt) {
+  JsonDocument doc;
+  doc.parse(kNested);
+  JsonDocument other;
+  other.copy(doc);
+  doc.clear();
+  EXPECT_EQ(doc.node_count(), 0);
+  EXPECT_EQ(doc.get_property(""), "");
+  EXPECT_EQ(other.node_count(), 7);
+  EXPECT_EQ(other.node_at(3), (JsonNode{"b", "[ 4 ]", 3, 5}));
+  EXPECT_EQ(other.node_at(0), JsonNode{});
+  EXPECT_EQ(other.node_at(8), JsonNode{});
+}
+
+TEST(JsonDocument, FormatReindentsOutsideStrings) {
+  EXPECT_EQ(JsonDocument::format("{}"), "{\r\n\t\r\n}");
+  EXPECT_EQ(JsonDocument::format(R"({"a":1,"b":[1,2]})"),
+            "{\r\n\t\"a\":\t1,\r\n\t\"b\":\t[\r\n\t\t1,\r\n\t\t2\r\n\t]\r\n}");
+  // brackets, colons, commas and blanks inside strings are left alone, escaped quotes included
+  EXPECT_EQ(JsonDocument::format("{\"k\" : \"{ a:b, \\\"[\\\\\" }"), "{\r\n\t\"k\":\t\"{ a:b, \\\"[\\\\\"\r\n}");
+  EXPECT_EQ(JsonDocument::indent_text(2), "\r\n\t\t");
+  EXPECT_EQ(JsonDocument::indent_text(0), "\r\n");
+}
+
+TEST(JsonDocument, Unescape) {
+  struct Case {
+    Text in, out;
+  };
+  const Case cases[] = {
+      {R"(a\r\n\t\b\fz)", "a\r\n\t\b\fz"},
+      {R"(\"\\\/\q)", "\"\\/q"},
+      {R"(\u4E2d\u0041)", codec::gbk("中") + "A"},
+      {R"(\u00e9)", codec::gbk("é")},
+      {R"(\ud83d)", "?"},    // half of a pair GBK cannot hold
+      {R"(\u12G4)", R"(\u12G4)"},  // not four hex digits: the escape stays as text
+      {R"(x\u12)", "x"},     // cut off by the end
+      {"x\\", "x"},
+      {R"(\u0000)", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(JsonDocument::unescape(c.in), c.out) << c.in;
+}
+
+}  // namespace
