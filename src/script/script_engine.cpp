@@ -1,22 +1,395 @@
-// Placeholder until the engine arrives: every call fails as the engine would with no code loaded.
 #include "script/script_engine.h"
 
+#include <QCoreApplication>
+#include <QHash>
+#include <QSet>
+#include <QJSEngine>
+#include <QJSValue>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "codec/qt_text.h"
+
 namespace script {
+namespace {
 
-struct ScriptEngine::Impl {};
+// Error numbers in the style of the host we replace; callers only test them against "0".
+constexpr int kSyntaxErrorNumber = 1002;
+constexpr int kUndefinedNumber = 5009;
+constexpr int kTypeErrorNumber = 5007;
+constexpr int kThrownNumber = 5022;
+constexpr int kStoppedNumber = 5000;
 
-ScriptEngine::ScriptEngine() : impl_(std::make_unique<Impl>()) {}
+// QJSEngine refuses to exist without an application object; the command-line tool and plain unit
+// tests have none, so the first engine brings a core application along.
+void ensure_application() {
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "moheng";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication* app = new QCoreApplication(argc, argv);
+  (void)app;
+}
+
+// Converts a script value to the text the callers see: undefined and null give "", booleans the
+// host's "-1"/"0", everything else its string form, cut at the first zero character.
+Text value_text(const QJSValue& v) {
+  if (v.isUndefined() || v.isNull()) return {};
+  if (v.isBool()) return v.toBool() ? Text("-1") : Text("0");
+  QString s = v.toString();
+  const qsizetype zero = s.indexOf(QChar(u'\0'));
+  if (zero >= 0) s.truncate(zero);
+  return codec::from_qstring(s);
+}
+
+// Stops a runaway script from a second thread: QJSEngine::setInterrupted may be called from any thread.
+class Watchdog {
+ public:
+  ~Watchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void arm(QJSEngine* engine, int ms) {
+    if (ms <= 0) return;
+    std::lock_guard lock(mutex_);
+    engine_ = engine;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    armed_ = true;
+    fired_ = false;
+    if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+    cv_.notify_all();
+  }
+
+  // True when the limit was reached during the guarded call.
+  bool disarm() {
+    std::lock_guard lock(mutex_);
+    armed_ = false;
+    const bool fired = fired_;
+    fired_ = false;
+    cv_.notify_all();
+    return fired;
+  }
+
+ private:
+  void loop() {
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+      if (!armed_) {
+        cv_.wait(lock);
+        continue;
+      }
+      const auto deadline = deadline_;
+      if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && armed_ && !stop_ &&
+          std::chrono::steady_clock::now() >= deadline_) {
+        engine_->setInterrupted(true);
+        fired_ = true;
+        armed_ = false;
+      }
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::thread thread_;
+  QJSEngine* engine_ = nullptr;
+  std::chrono::steady_clock::time_point deadline_;
+  bool armed_ = false;
+  bool fired_ = false;
+  bool stop_ = false;
+};
+
+}  // namespace
+
+struct ScriptEngine::Impl {
+  std::unique_ptr<QJSEngine> js;
+  QHash<QString, QJSValue> builtins;  // the global object's own members before any code was loaded
+  QJSValue own_names;                 // Object.getOwnPropertyNames as it was at creation
+  QJSValue trampoline;                // calls a function and tells a thrown value from a returned one
+  QStringList declared;               // names the loaded code added to the global object, in source order
+  ScriptError err;
+  Text last;
+  int limit_ms = 10000;
+  Watchdog watchdog;
+
+  void create() {
+    ensure_application();
+    js = std::make_unique<QJSEngine>();
+    QJSValue global = js->globalObject();
+    own_names = global.property(QStringLiteral("Object")).property(QStringLiteral("getOwnPropertyNames"));
+    builtins.clear();
+    const QJSValue names = own_names.call({global});
+    const int n = names.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < n; ++i) {
+      const QString name = names.property(static_cast<quint32>(i)).toString();
+      builtins.insert(name, global.property(name));
+    }
+    trampoline = js->evaluate(QStringLiteral(
+        "(function (f, a) { try { return [0, f.apply(undefined, a)]; } catch (e) { return [1, e]; } })"));
+  }
+
+  QStringList global_names() {
+    QJSValue global = js->globalObject();
+    const QJSValue names = own_names.call({global});
+    QStringList out;
+    const int n = names.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < n; ++i) out << names.property(static_cast<quint32>(i)).toString();
+    return out;
+  }
+
+  // The engine hoists declarations in an order of its own, so the names a piece of code added are put
+  // in the order in which the code declares them ("function name(" first, else "name =").
+  void record_declarations(const QStringList& before, const QString& code) {
+    static const QRegularExpression function_re(QStringLiteral("\\bfunction\\s+([\\p{L}\\p{N}_$]+)\\s*\\("));
+    static const QRegularExpression assign_re(QStringLiteral("(?<![\\p{L}\\p{N}_$.])([\\p{L}\\p{N}_$]+)\\s*=(?!=)"));
+    QHash<QString, qsizetype> function_pos, assign_pos;
+    for (auto it = function_re.globalMatch(code); it.hasNext();) {
+      const auto m = it.next();
+      if (!function_pos.contains(m.captured(1))) function_pos.insert(m.captured(1), m.capturedStart());
+    }
+    for (auto it = assign_re.globalMatch(code); it.hasNext();) {
+      const auto m = it.next();
+      if (!assign_pos.contains(m.captured(1))) assign_pos.insert(m.captured(1), m.capturedStart());
+    }
+    QList<QPair<qsizetype, QString>> added;
+    const QSet<QString> old(before.begin(), before.end());
+    const QSet<QString> known(declared.begin(), declared.end());
+    const QJSValue global = js->globalObject();
+    for (const QString& name : global_names()) {
+      if (known.contains(name)) continue;
+      // A built-in the code replaced counts as declared by it.
+      const auto builtin = builtins.constFind(name);
+      const bool replaced = builtin != builtins.constEnd() && !builtin->strictlyEquals(global.property(name));
+      if (old.contains(name) && !replaced) continue;
+      added.append({function_pos.value(name, assign_pos.value(name, code.size())), name});
+    }
+    std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& a : added) declared << a.second;
+  }
+
+  void clear_error() {
+    err = ScriptError{};
+    last.clear();
+  }
+
+  // Records the error of a failed call. stack holds "function:line:column:file" frames when known.
+  void set_error(const QJSValue& thrown, const QStringList& stack, bool stopped) {
+    QString line, column;
+    if (!stack.isEmpty()) {
+      const QStringList parts = stack.first().split(QLatin1Char(':'));
+      if (parts.size() >= 3) {
+        line = parts[1];
+        if (parts[2].toInt() >= 0) column = parts[2];
+      }
+    }
+    QString name, description;
+    int number = kThrownNumber;
+    if (stopped) {
+      description = QStringLiteral("脚本运行超过 %1 毫秒，已被中止").arg(limit_ms);
+      name = QStringLiteral("Error");
+      number = kStoppedNumber;
+    } else if (thrown.isError()) {
+      name = thrown.property(QStringLiteral("name")).toString();
+      description = thrown.property(QStringLiteral("message")).toString();
+      const QJSValue ln = thrown.property(QStringLiteral("lineNumber"));
+      if (ln.isNumber()) line = QString::number(ln.toInt());
+      if (name == QLatin1String("ReferenceError")) {
+        number = kUndefinedNumber;
+        // The callers compare the host's wording for an undefined identifier.
+        static const QRegularExpression undefined(QStringLiteral("^(.*) is not defined$"));
+        const auto m = undefined.match(description);
+        if (m.hasMatch()) description = QStringLiteral("'%1' 未定义").arg(m.captured(1));
+      } else if (name == QLatin1String("SyntaxError")) {
+        number = kSyntaxErrorNumber;
+      } else if (name == QLatin1String("TypeError")) {
+        number = kTypeErrorNumber;
+      }
+    } else {
+      description = thrown.toString();
+    }
+    err.number = std::to_string(number);
+    err.description = codec::from_qstring(description);
+    err.line = codec::from_qstring(line.isEmpty() ? QStringLiteral("0") : line);
+    err.column = codec::from_qstring(column.isEmpty() ? QStringLiteral("0") : column);
+    last = codec::from_qstring(name.isEmpty() ? description : name + QStringLiteral(": ") + description);
+  }
+
+  // Evaluates code as the global program; true with the value in *out when nothing was thrown.
+  bool evaluate(const QString& code, const QString& file, QJSValue* out) {
+    clear_error();
+    QStringList stack;
+    watchdog.arm(js.get(), limit_ms);
+    QJSValue v = js->evaluate(code, file, 1, &stack);
+    const bool stopped = watchdog.disarm();
+    if (stopped) js->setInterrupted(false);
+    const bool thrown = !stack.isEmpty() || (stopped && v.isError());
+    if (thrown) {
+      set_error(v, stack, stopped);
+      return false;
+    }
+    if (out) *out = v;
+    return true;
+  }
+};
+
+ScriptEngine::ScriptEngine() : impl_(std::make_unique<Impl>()) { impl_->create(); }
+
 ScriptEngine::~ScriptEngine() = default;
-bool ScriptEngine::execute_statement(const Text&) { return false; }
-Text ScriptEngine::last_error() const { return {}; }
-Text ScriptEngine::eval(const Text&) { return {}; }
-void ScriptEngine::reset() {}
-ScriptError ScriptEngine::error() const { return {}; }
-std::vector<Procedure> ScriptEngine::procedures() const { return {}; }
-TypedValue ScriptEngine::eval_typed(const Text&) { return {}; }
-Text ScriptEngine::run(const Text&, const Text&, const Text&, const Text&, const Text&, const Text&, const Text&) {
+
+bool ScriptEngine::execute_statement(const Text& code) {
+  const QString source = codec::to_qstring(code);
+  const QStringList before = impl_->global_names();
+  const bool ok = impl_->evaluate(source, QStringLiteral("script"), nullptr);
+  impl_->record_declarations(before, source);
+  return ok;
+}
+
+Text ScriptEngine::last_error() const { return impl_->last; }
+
+Text ScriptEngine::eval(const Text& expression) {
+  QJSValue v;
+  if (!impl_->evaluate(codec::to_qstring(expression), QStringLiteral("eval"), &v)) return {};
+  return value_text(v);
+}
+
+void ScriptEngine::reset() {
+  impl_->js.reset();
+  impl_->declared.clear();
+  impl_->create();
+  impl_->clear_error();
+}
+
+ScriptError ScriptEngine::error() const { return impl_->err; }
+
+std::vector<Procedure> ScriptEngine::procedures() const {
+  std::vector<Procedure> out;
+  QJSValue global = impl_->js->globalObject();
+  impl_->watchdog.arm(impl_->js.get(), impl_->limit_ms);
+  // Declared names first, in source order; then anything a later evaluation added.
+  QStringList names = impl_->declared;
+  const QSet<QString> known(names.begin(), names.end());
+  for (const QString& name : impl_->global_names())
+    if (!known.contains(name)) names << name;
+  for (const QString& name : names) {
+    const QJSValue v = global.property(name);
+    if (!v.isCallable()) continue;
+    const auto builtin = impl_->builtins.constFind(name);
+    if (builtin != impl_->builtins.constEnd() && builtin->strictlyEquals(v)) continue;
+    out.push_back({codec::from_qstring(name), v.property(QStringLiteral("length")).toInt()});
+  }
+  if (impl_->watchdog.disarm()) impl_->js->setInterrupted(false);
+  return out;
+}
+
+namespace {
+
+ValueKind kind_of(const QJSValue& v) {
+  if (v.isUndefined()) return ValueKind::Empty;
+  if (v.isNull()) return ValueKind::Null;
+  if (v.isNumber()) return ValueKind::Number;
+  if (v.isString()) return ValueKind::String;
+  if (v.isBool()) return ValueKind::Boolean;
+  if (v.isDate()) return ValueKind::Date;
+  if (v.isError()) return ValueKind::Error;
+  if (v.isArray()) return ValueKind::Array;
+  if (v.isCallable()) return ValueKind::Function;
+  return ValueKind::Object;
+}
+
+}  // namespace
+
+Text value_kind_name(ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Empty: return "Empty";
+    case ValueKind::Null: return "Null";
+    case ValueKind::Number: return "Number";
+    case ValueKind::String: return "String";
+    case ValueKind::Boolean: return "Boolean";
+    case ValueKind::Date: return "Date";
+    case ValueKind::Error: return "Error";
+    case ValueKind::Array: return "Array";
+    case ValueKind::Object: return "Object";
+    case ValueKind::Function: return "Function";
+  }
   return {};
 }
-void ScriptEngine::set_time_limit_ms(int) {}
+
+TypedValue ScriptEngine::eval_typed(const Text& expression) {
+  TypedValue out;
+  QJSValue v;
+  if (!impl_->evaluate(codec::to_qstring(expression), QStringLiteral("eval"), &v)) return out;
+  impl_->watchdog.arm(impl_->js.get(), impl_->limit_ms);
+  out.kind = kind_of(v);
+  out.text = value_text(v);
+  if (out.kind == ValueKind::Array) {
+    const quint32 n = v.property(QStringLiteral("length")).toUInt();
+    for (quint32 i = 0; i < n; ++i) {
+      const Text k = value_kind_name(kind_of(v.property(i)));
+      if (i == 0) {
+        out.array_element_kind = k;
+      } else if (k != out.array_element_kind) {
+        out.array_element_kind.clear();
+        break;
+      }
+    }
+  }
+  if (out.kind == ValueKind::Array || out.kind == ValueKind::Object) {
+    const QJSValue names = impl_->own_names.call({v});
+    const int n = names.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < n; ++i) {
+      const QString name = names.property(static_cast<quint32>(i)).toString();
+      out.members.push_back(codec::from_qstring(v.property(name).isCallable() ? name + QStringLiteral("()") : name));
+    }
+  }
+  if (impl_->watchdog.disarm()) impl_->js->setInterrupted(false);
+  return out;
+}
+
+Text ScriptEngine::run(const Text& name, const Text& a1, const Text& a2, const Text& a3, const Text& a4,
+                       const Text& a5, const Text& a6) {
+  impl_->clear_error();
+  const QString fname = codec::to_qstring(name);
+  const QJSValue f = impl_->js->globalObject().property(fname);
+  if (!f.isCallable()) {
+    impl_->err.number = std::to_string(f.isUndefined() ? kUndefinedNumber : kTypeErrorNumber);
+    impl_->err.description = codec::from_qstring(f.isUndefined() ? QStringLiteral("'%1' 未定义").arg(fname)
+                                                                 : QStringLiteral("'%1' 不是函数").arg(fname));
+    impl_->err.line = "0";
+    impl_->err.column = "0";
+    impl_->last = impl_->err.description;
+    return {};
+  }
+  const Text* args[] = {&a1, &a2, &a3, &a4, &a5, &a6};
+  int count = 6;
+  while (count > 0 && args[count - 1]->empty()) --count;
+  QJSValue list = impl_->js->newArray(static_cast<uint>(count));
+  for (int i = 0; i < count; ++i) list.setProperty(static_cast<quint32>(i), codec::to_qstring(*args[i]));
+  impl_->watchdog.arm(impl_->js.get(), impl_->limit_ms);
+  const QJSValue r = impl_->trampoline.call({f, list});
+  const bool stopped = impl_->watchdog.disarm();
+  if (stopped) impl_->js->setInterrupted(false);
+  // An interrupt cannot be caught by the script, so it arrives as the call's own result.
+  if (stopped && !(r.isArray() && r.property(0).toInt() == 0)) {
+    impl_->set_error(r, {}, true);
+    return {};
+  }
+  if (r.property(0).toInt() != 0) {
+    impl_->set_error(r.property(1), {}, false);
+    return {};
+  }
+  return value_text(r.property(1));
+}
+
+void ScriptEngine::set_time_limit_ms(int ms) { impl_->limit_ms = ms < 0 ? 0 : ms; }
 
 }  // namespace script

@@ -30,6 +30,9 @@ struct TypedValue {
   Text array_element_kind;    // for arrays: the kind name of their elements when uniform, else ""
   std::vector<Text> members;  // for objects: "name" or "name()" of each own member (object viewer)
 };
+// The name of a kind as array_element_kind spells it: "Number", "String", "Boolean", "Date", "Error",
+// "Array", "Object", "Function", "Empty", "Null".
+Text value_kind_name(ValueKind kind);
 
 class ScriptEngine {
  public:
@@ -42,7 +45,8 @@ class ScriptEngine {
   bool execute_statement(const Text& code);
   // The host's message for the last failed call, "" if none.
   Text last_error() const;
-  // Evaluates an expression; its value as text, "" when it fails.
+  // Evaluates an expression; its value as text, "" when it fails. Booleans read "-1" (true) and "0"
+  // (false) as the host's did; undefined and null read "".
   Text eval(const Text& expression);
   // Forgets all code loaded before.
   void reset();

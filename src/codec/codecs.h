@@ -1,0 +1,79 @@
+#pragma once
+// The text and byte codecs every page converts through: GBK, UTF-8 and UTF-16, URL percent-coding,
+// Base64, hexadecimal, and the small text helpers the code generators share. All are pure functions
+// that report failure by an empty result.
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "codec/types.h"
+
+namespace codec {
+
+// ---- text and bytes
+Bytes text_to_bytes(const Text& text);   // the text's bytes, no terminator
+Text bytes_to_text(const Bytes& bytes);  // the bytes up to the first zero byte
+
+// ---- GBK, UTF-16LE, UTF-8
+// UTF-16LE units of the text read as GBK, then one zero unit unless drop_terminator; "" gives empty bytes.
+Bytes gbk_to_utf16(const Text& text, bool drop_terminator);
+// The units up to the first zero unit, precomposed, in GBK; characters GBK cannot hold become "?".
+Text utf16_to_gbk(const Bytes& utf16);
+// UTF-8 of all units; from the first zero unit on every byte is zero (the length stays).
+Bytes utf16_to_utf8(const Bytes& utf16);
+// UTF-16LE units of the bytes up to the first zero byte, read as UTF-8, then one zero unit.
+Bytes utf8_to_utf16(const Bytes& utf8);
+// The same characters as UTF-8 text.
+Text gbk_to_utf8(const Text& text);
+// utf16_to_utf8(gbk_to_utf16(text, false)): a non-empty text gives its UTF-8 bytes and one zero byte.
+Bytes gbk_to_utf8_bytes(const Text& text);
+// UTF-8 text to GBK, up to the first zero; invalid sequences become "?".
+Text utf8_to_gbk(const Text& utf8_text);
+// All bytes read as UTF-8, written in GBK, cut at the first zero byte.
+Text utf8_bytes_to_gbk(const Bytes& utf8);
+
+// ---- URL percent-coding
+// keep_alnum keeps "-", ".", digits and ASCII letters; everything else (and, without keep_alnum,
+// every byte) becomes "%" and two upper-case hex digits. as_utf8 encodes the UTF-8 form of the text.
+Text url_encode(const Text& text, bool keep_alnum, bool as_utf8);
+// "%" and the next two characters become one byte ("+" stays); a resulting zero byte adds nothing.
+Text url_decode(const Text& text, bool as_utf8);
+
+// ---- Base64
+Text base64_encode(const Bytes& bytes);  // standard alphabet, "=" padding, no line breaks
+// Blanks (also the GBK full-width blank) and CR LF pairs are removed; a foreign character ends its
+// group; a last group that stops early drops 5 - slot bytes. strip_zeros drops trailing zero bytes.
+Bytes base64_decode(const Text& text, bool strip_zeros);
+Bytes strip_trailing_zero_bytes(const Bytes& bytes);
+// The fast pair: lines of 64 characters, each (the last too) ending in CR LF, then one zero byte.
+Bytes base64_encode_fast(const Bytes& bytes);
+// Skips blanks, tabs, CR and LF; any other character outside the alphabet (or a misplaced "=")
+// gives empty bytes.
+Bytes base64_decode_fast(const Bytes& text);
+
+// ---- hexadecimal
+Bytes hex_to_bytes(const Text& text);  // two characters a byte, one at the end of an odd-length text
+int hex_value(std::string_view text);  // value of a run of hex digits; a non-digit counts as -1
+Text bytes_to_hex(const Bytes& bytes);  // two upper-case digits a byte
+Text byte_to_hex(int n);               // upper-case digits, an even count of them
+
+// ---- text helpers (positions count bytes from 1)
+// The text before the first marker found at or after start; "" when not found.
+Text text_left_of(const Text& text, const Text& marker, int start, bool ignore_case);
+// The text after the last marker found at or before position from (the end unless use_from).
+Text text_right_of(const Text& text, const Text& marker, int from, bool use_from, bool ignore_case);
+// The text between the first left marker (from start) and the next right marker; "#引号" in a marker
+// stands for a double quote.
+Text text_between(const Text& text, const Text& left, const Text& right, int start, bool ignore_case);
+// The current time stamp: 13 digits (milliseconds) or the first 10 (seconds).
+Text timestamp_text(bool ten_digits);
+
+// Applies the pairs in order, each replacing every occurrence of its find text with ASCII case
+// ignored; an empty find text does nothing; at most the first 15 pairs are used.
+using ReplacePair = std::pair<Text, Text>;
+Text replace_pairs(const Text& text, const std::vector<ReplacePair>& pairs);
+
+// Plain substring search (1-based position, 0 when absent), optionally ignoring ASCII case.
+size_t find_text(const Text& text, const Text& marker, size_t start, bool ignore_case);
+
+}  // namespace codec
