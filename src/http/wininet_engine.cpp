@@ -1,0 +1,99 @@
+#include "http/wininet_engine.h"
+
+#include "http/curl_transfer.h"
+#include "http/gzip_bridge.h"
+#include "http/request_assembly.h"
+#include "http/text_ops.h"
+#include "http/url_cookie.h"
+
+namespace http {
+
+Text method_text(int index) {
+  static const char* const kMethods[] = {"GET", "POST", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE", "CONNECT"};
+  return (index >= 0 && index < 8) ? kMethods[index] : "GET";
+}
+
+bool asks_for_gzip(const Text& header_block) {
+  return contains(header_block, "Accept-Encoding: gzip") || contains(header_block, "Accept-Encoding:gzip");
+}
+
+Bytes gzip_or_body(app::GzipService* gzip, const Bytes& body) {
+  Bytes decoded = gunzip(gzip, body);
+  return decoded.empty() ? body : decoded;
+}
+
+Bytes 网页_访问(Text& url, const AccessArgs& args) {
+  const int method = args.method.value_or(0);
+  const Text verb = method_text(method);
+  if (!contains(url, "http://") && !contains(url, "https://")) url = "http://" + url;
+  const bool secure = ascii_lower(url.substr(0, 8)) == "https://";
+
+  Text local_headers;
+  Text& block = args.headers ? *args.headers : local_headers;
+
+  Text agent;
+  if (contains_nocase(block, "User-Agent:")) {
+    agent = trim_blanks(text_between(block + "\r\n", "User-Agent:", "\r\n"));
+    if (agent.empty()) agent = header_value(block);
+  } else {
+    agent = kDefaultUserAgent;
+  }
+
+  const Text host = url_host(url);
+  const int port = url_port(url);
+  if (host.empty() || port <= 0 || port > 65535) {
+    if (args.error) *args.error = "bad address";
+    return {};
+  }
+
+  // Complete the header block with the defaults the Internet client always sent.
+  if (block.empty()) {
+    block = "Accept: */*";
+  } else if (!contains(block, "Accept:")) {
+    block += "\r\nAccept: */*";
+  }
+  if (!contains(block, "Accept-Language:")) block += "\r\nAccept-Language: zh-cn";
+  if (!contains(block, "Content-Type:")) block += "\r\nContent-Type: application/x-www-form-urlencoded";
+  const Text cookie = args.cookie ? *args.cookie : Text();
+  if (!cookie.empty()) block += contains(cookie, "Cookie:") ? "\r\n" + cookie : "\r\nCookie: " + cookie;
+
+  Transfer t;
+  t.method = verb;
+  t.url = Text(secure ? "https://" : "http://") + host + ":" + std::to_string(port) + url_path(url);
+  t.header_lines = header_lines_for_transfer(block);
+  t.user_agent = agent;
+  t.proxy = args.proxy ? *args.proxy : Text();
+  t.follow_redirects = !args.no_redirect;
+  t.redirects_https_only = secure;
+  t.insecure = args.insecure;
+  t.cancel = args.cancel;
+
+  Bytes local_upload;
+  Bytes& upload = args.upload_body ? *args.upload_body : local_upload;
+  if (method != 0) {
+    if (upload.empty() && args.post_data) upload.assign(args.post_data->begin(), args.post_data->end());
+    t.send_body = true;
+    t.body = &upload;
+  }
+
+  TransferResult r = perform_transfer(t);
+  if (!r.answered) {
+    if (args.error) *args.error = r.error.empty() ? Text("no answer") : r.error;
+    return {};
+  }
+  if (args.error) *args.error = r.error;
+
+  const Text raw = replace_pairs(r.raw_headers, {{"Set-Cookie", "Set-Cookie"}});
+  if (args.returned_headers) *args.returned_headers = raw;
+  Text collected = collect_set_cookies(raw);
+  if (args.cookie) {
+    merge_cookies(*args.cookie, collected);
+    collected = *args.cookie;
+  }
+  if (args.returned_cookie) *args.returned_cookie = collected;
+
+  if (asks_for_gzip(block)) return gzip_or_body(args.gzip, r.body);
+  return std::move(r.body);
+}
+
+}  // namespace http
