@@ -1,0 +1,110 @@
+// The regex object as its callers use it: compile and run, then read matches and groups by index.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "codec/qt_text.h"
+#include "regex/regex_object.h"
+#include "regex/subject_text.h"
+
+namespace {
+
+using codec::gbk;
+
+TEST(RegexObject, ListsMatchesAndGroupsAsGbkText) {
+  regex::RegexObject re;
+  ASSERT_TRUE(re.compile_and_execute(gbk("(\\d)(\\d)|(中文)"), gbk("a12中文b34")));
+  ASSERT_EQ(re.match_count(), 3);
+  EXPECT_EQ(re.group_count(), 3);
+  EXPECT_EQ(re.match_value(1), "12");
+  EXPECT_EQ(re.submatch_value(1, 2), "2");
+  EXPECT_EQ(re.match_value(2), gbk("中文"));
+  EXPECT_EQ(re.submatch_value(2, 1), "");  // took no part
+  EXPECT_EQ(re.submatch_value(2, 3), gbk("中文"));
+  EXPECT_EQ(re.match_value(3), "34");
+  // Out of range reads give empty text rather than anything undefined.
+  EXPECT_EQ(re.match_value(0), "");
+  EXPECT_EQ(re.match_value(4), "");
+  EXPECT_EQ(re.submatch_value(1, 4), "");
+  EXPECT_EQ(re.submatch_value(1, 0), "");
+}
+
+TEST(RegexObject, OptionsCaseGlobalAndMultiline) {
+  regex::RegexObject re;
+  ASSERT_TRUE(re.compile_and_execute("ab", "AB ab", /*case_sensitive=*/true));
+  EXPECT_EQ(re.match_count(), 1);
+  ASSERT_TRUE(re.compile_and_execute("ab", "AB ab", false, true, /*global=*/false));
+  ASSERT_EQ(re.match_count(), 1);
+  EXPECT_EQ(re.match_value(1), "AB");
+  ASSERT_TRUE(re.compile_and_execute("^\\w+", "one\r\ntwo", false, /*multiline=*/false));
+  EXPECT_EQ(re.match_count(), 1);
+  ASSERT_TRUE(re.compile_and_execute("^\\w+", "one\r\ntwo", false, /*multiline=*/true));
+  EXPECT_EQ(re.match_count(), 2);
+}
+
+TEST(RegexObject, QuoteMarkerStandsForDoubleQuoteOnlyWhenAsked) {
+  regex::RegexObject re;
+  Text pattern = gbk("value=#引号(\\w+)#引号");
+  ASSERT_TRUE(re.compile_and_execute(pattern, "<a value=\"x1\">", false, true, true, /*quote_escape=*/true));
+  ASSERT_EQ(re.match_count(), 1);
+  EXPECT_EQ(re.submatch_value(1, 1), "x1");
+  ASSERT_TRUE(re.compile_and_execute(pattern, "<a value=\"x1\">", false, true, true, false));
+  EXPECT_EQ(re.match_count(), 0);
+  EXPECT_EQ(regex::expand_quote_marks(gbk("#引号#引#引号")), gbk("\"#引\""));
+}
+
+TEST(RegexObject, RejectedPatternAndRerunLeaveNoOldMatches) {
+  regex::RegexObject re;
+  ASSERT_TRUE(re.compile_and_execute("a", "aaa"));
+  EXPECT_EQ(re.match_count(), 3);
+  EXPECT_FALSE(re.compile_and_execute("(a", "aaa"));
+  EXPECT_EQ(re.status(), regex::RunStatus::BadPattern);
+  EXPECT_EQ(re.match_count(), 0);
+  EXPECT_EQ(re.match_value(1), "");
+  ASSERT_TRUE(re.compile_and_execute("b", "aaa"));
+  EXPECT_EQ(re.match_count(), 0);
+  EXPECT_EQ(re.status(), regex::RunStatus::Ok);
+}
+
+TEST(RegexObject, PathologicalPatternGivesUpInsteadOfHanging) {
+  regex::RegexObject re;
+  Text subject(40, 'a');
+  subject += 'b';
+  // Found matches before the engine gives up are dropped too: a half list would pass for the answer.
+  ASSERT_TRUE(re.compile_and_execute("x|(a+)+$", "x " + subject));
+  EXPECT_EQ(re.status(), regex::RunStatus::MatchFailed);
+  EXPECT_EQ(re.match_count(), 0);
+  // The object is usable again afterwards.
+  ASSERT_TRUE(re.compile_and_execute("a+", subject));
+  EXPECT_EQ(re.match_count(), 1);
+}
+
+TEST(RegexObject, ManyMatchesOverABigSubject) {
+  Text subject;
+  for (int i = 0; i < 100000; ++i) subject += gbk("价") + std::to_string(i) + ",";
+  regex::RegexObject re;
+  ASSERT_TRUE(re.compile_and_execute(gbk("价(\\d+)"), subject));
+  ASSERT_EQ(re.match_count(), 100000);
+  EXPECT_EQ(re.submatch_value(100000, 1), "99999");
+  EXPECT_EQ(re.match_value(5), gbk("价4"));
+}
+
+TEST(SubjectText, AgreesWithTheProgramConverterOnAnyBytes) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> byte(1, 255);
+  for (int round = 0; round < 300; ++round) {
+    Text t;
+    int n = round % 40;
+    for (int k = 0; k < n; ++k) t += static_cast<char>(byte(rng));
+    // Mostly high bytes, where lead and trail bytes meet in every combination.
+    EXPECT_EQ(regex::subject_to_utf8(t), codec::to_qstring(t).toStdString()) << "round " << round;
+  }
+  Text all;
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail) all += {static_cast<char>(lead), static_cast<char>(trail)};
+  EXPECT_EQ(regex::subject_to_utf8(all), codec::to_qstring(all).toStdString());
+  EXPECT_EQ(regex::utf8_to_text("abc"), "abc");
+  EXPECT_EQ(regex::utf8_to_text("中文"), gbk("中文"));
+}
+
+}  // namespace
