@@ -73,8 +73,8 @@ intptr_t export_arg(T value) {
 template <class... Args>
 intptr_t call_export(void* address, Args... args) {
   static_assert(sizeof...(Args) <= 10, "an export takes at most ten arguments");
-  std::array<intptr_t, 10> slots{export_arg(args)...};
-  return call_export_slots(address, slots);
+  std::array<intptr_t, 10> packed{export_arg(args)...};
+  return call_export_slots(address, packed);
 }
 
 }  // namespace app
