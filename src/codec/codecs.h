@@ -69,7 +69,7 @@ Text text_between(const Text& text, const Text& left, const Text& right, int sta
 Text timestamp_text(bool ten_digits);
 
 // Applies the pairs in order, each replacing every occurrence of its find text with ASCII case
-// ignored; an empty find text does nothing; at most the first 15 pairs are used.
+// ignored; an empty find text does nothing. Generators pass up to 15 pairs; more are applied too.
 using ReplacePair = std::pair<Text, Text>;
 Text replace_pairs(const Text& text, const std::vector<ReplacePair>& pairs);
 

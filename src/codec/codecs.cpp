@@ -1,0 +1,493 @@
+#include "codec/codecs.h"
+
+#include <array>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+
+#include "codec/unicode_units.h"
+
+namespace codec {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The value a character adds in hex_value: its digit, or -2 (position -1, minus one) when it is none.
+constexpr std::array<int, 256> make_hex_digit_table() {
+  std::array<int, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    t[c] = -2;
+    if (c >= '0' && c <= '9') t[c] = c - '0';
+    if (c >= 'A' && c <= 'F') t[c] = c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') t[c] = c - 'a' + 10;
+  }
+  return t;
+}
+constexpr auto kHexDigit = make_hex_digit_table();
+
+constexpr std::array<unsigned char, 256> make_base64_index() {
+  std::array<unsigned char, 256> t{};
+  for (auto& v : t) v = 0xFF;
+  for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64Alphabet[i])] = static_cast<unsigned char>(i);
+  return t;
+}
+constexpr auto kBase64Index = make_base64_index();
+
+// Four tables that place a character's six bits where they land in the three output bytes; an invalid
+// character sets the top bit so that one test covers the whole group.
+struct Base64DecodeTables {
+  std::array<uint32_t, 256> t[4];
+};
+constexpr Base64DecodeTables make_decode_tables() {
+  Base64DecodeTables d{};
+  for (int c = 0; c < 256; ++c) {
+    const unsigned v = kBase64Index[c];
+    for (int k = 0; k < 4; ++k)
+      d.t[k][c] = v == 0xFF ? 0x80000000u : static_cast<uint32_t>(v) << (18 - 6 * k);
+  }
+  return d;
+}
+constexpr auto kDecode = make_decode_tables();
+
+// Two Base64 characters for every 12-bit value, so the encoder does one look-up per half group.
+struct PairTable {
+  std::array<uint16_t, 4096> v;
+};
+PairTable make_pair_table() {
+  PairTable t{};
+  for (int i = 0; i < 4096; ++i) {
+    const char pair[2] = {kBase64Alphabet[i >> 6], kBase64Alphabet[i & 63]};
+    std::memcpy(&t.v[static_cast<size_t>(i)], pair, 2);
+  }
+  return t;
+}
+const PairTable& pair_table() {
+  static const PairTable t = make_pair_table();
+  return t;
+}
+
+// Writes the Base64 characters of n bytes (n a multiple of 3) to out.
+void encode_groups(const unsigned char* in, size_t n, char* out) {
+  const auto& pt = pair_table().v;
+  size_t i = 0;
+  for (; i + 3 <= n; i += 3, out += 4) {
+    const uint32_t w = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
+    std::memcpy(out, &pt[w >> 12], 2);
+    std::memcpy(out + 2, &pt[w & 0xFFF], 2);
+  }
+}
+
+unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
+
+Text lower_copy(const Text& t) {
+  Text out(t);
+  for (auto& c : out) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::u16string units_of(const Bytes& utf16, bool stop_at_zero) {
+  std::u16string u;
+  const size_t n = utf16.size() / 2;
+  u.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    const char16_t c = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
+    if (c == 0 && stop_at_zero) break;
+    u.push_back(c);
+  }
+  return u;
+}
+
+void append_units(Bytes& out, std::u16string_view u) {
+  const size_t base = out.size();
+  out.resize(base + u.size() * 2);
+  for (size_t i = 0; i < u.size(); ++i) {
+    out[base + 2 * i] = static_cast<unsigned char>(u[i] & 0xFF);
+    out[base + 2 * i + 1] = static_cast<unsigned char>(u[i] >> 8);
+  }
+}
+
+std::string_view up_to_zero(std::string_view s) {
+  const size_t z = s.find('\0');
+  return z == std::string_view::npos ? s : s.substr(0, z);
+}
+
+}  // namespace
+
+Bytes text_to_bytes(const Text& text) { return Bytes(text.begin(), text.end()); }
+
+Text bytes_to_text(const Bytes& bytes) {
+  const void* z = std::memchr(bytes.data(), 0, bytes.size());
+  const size_t n = z ? static_cast<size_t>(static_cast<const unsigned char*>(z) - bytes.data()) : bytes.size();
+  return Text(reinterpret_cast<const char*>(bytes.data()), n);
+}
+
+Bytes gbk_to_utf16(const Text& text, bool drop_terminator) {
+  if (text.empty()) return {};
+  Bytes out;
+  append_units(out, units::from_gbk(text));
+  if (!drop_terminator) out.insert(out.end(), {0, 0});
+  return out;
+}
+
+Text utf16_to_gbk(const Bytes& utf16) { return units::to_gbk(units_of(utf16, true)); }
+
+Bytes utf16_to_utf8(const Bytes& utf16) {
+  const std::u16string u = units_of(utf16, false);
+  const size_t zero = u.find(u'\0');
+  std::string s = units::to_utf8(u);
+  if (zero != std::u16string::npos) {
+    // From the first zero unit on every byte is zero; the length stays that of the whole conversion.
+    const size_t at = units::to_utf8(std::u16string_view(u).substr(0, zero)).size();
+    std::memset(s.data() + at, 0, s.size() - at);
+  }
+  return Bytes(s.begin(), s.end());
+}
+
+Bytes utf8_to_utf16(const Bytes& utf8) {
+  const std::string_view s(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+  Bytes out;
+  append_units(out, units::from_utf8(up_to_zero(s)));
+  out.insert(out.end(), {0, 0});
+  return out;
+}
+
+Text gbk_to_utf8(const Text& text) { return units::to_utf8(units::from_gbk(text)); }
+
+Bytes gbk_to_utf8_bytes(const Text& text) { return utf16_to_utf8(gbk_to_utf16(text, false)); }
+
+Text utf8_to_gbk(const Text& utf8_text) { return units::to_gbk(units::from_utf8(up_to_zero(utf8_text))); }
+
+Text utf8_bytes_to_gbk(const Bytes& utf8) {
+  const std::string_view s(reinterpret_cast<const char*>(utf8.data()), utf8.size());
+  Text t = units::to_gbk(units::from_utf8(s));
+  const size_t z = t.find('\0');
+  if (z != Text::npos) t.resize(z);
+  return t;
+}
+
+Text url_encode(const Text& text, bool keep_alnum, bool as_utf8) {
+  if (text.empty()) return {};
+  const Text src = as_utf8 ? gbk_to_utf8(text) : text;
+  Text out(src.size() * 3, '\0');
+  char* o = out.data();
+  for (unsigned char c : src) {
+    const bool keep = keep_alnum && ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                     c == '-' || c == '.');
+    if (keep) {
+      *o++ = static_cast<char>(c);
+    } else {
+      *o++ = '%';
+      *o++ = kHexDigits[c >> 4];
+      *o++ = kHexDigits[c & 15];
+    }
+  }
+  out.resize(static_cast<size_t>(o - out.data()));
+  return out;
+}
+
+Text url_decode(const Text& text, bool as_utf8) {
+  Text out;
+  out.reserve(text.size());
+  const size_t n = text.size();
+  size_t i = 0;
+  while (i < n) {
+    const char c = text[i];
+    if (c != '%') {
+      // Copy the run up to the next "%" in one go.
+      const void* pct = std::memchr(text.data() + i, '%', n - i);
+      const size_t end = pct ? static_cast<size_t>(static_cast<const char*>(pct) - text.data()) : n;
+      out.append(text, i, end - i);
+      i = end;
+      continue;
+    }
+    // A position past the end reads as the digit 0.
+    const int d1 = i + 1 < n ? kHexDigit[static_cast<unsigned char>(text[i + 1])] : 0;
+    const int d2 = i + 2 < n ? kHexDigit[static_cast<unsigned char>(text[i + 2])] : 0;
+    const auto byte = static_cast<unsigned char>((d1 * 16 + d2) & 0xFF);
+    if (byte != 0) out.push_back(static_cast<char>(byte));
+    i += 3;
+  }
+  return as_utf8 ? utf8_to_gbk(out) : out;
+}
+
+Text base64_encode(const Bytes& bytes) {
+  const size_t n = bytes.size();
+  if (n == 0) return {};
+  Text out((n + 2) / 3 * 4, '\0');
+  const size_t whole = n / 3 * 3;
+  encode_groups(bytes.data(), whole, out.data());
+  const size_t r = n - whole;
+  if (r > 0) {
+    unsigned char last[3] = {0, 0, 0};
+    std::memcpy(last, bytes.data() + whole, r);
+    char* o = out.data() + whole / 3 * 4;
+    encode_groups(last, 3, o);
+    o[3] = '=';
+    if (r == 1) o[2] = '=';
+  }
+  return out;
+}
+
+Bytes base64_decode(const Text& input, bool strip_zeros) {
+  // Blanks (ASCII and the GBK full-width pair A1 A1) go first, then every CR LF pair; tabs and lone
+  // line feeds stay and end their group like any foreign character.
+  const Text* src = &input;
+  Text cleaned;
+  const bool needs_cleaning = input.find(' ') != Text::npos || input.find("\xA1\xA1") != Text::npos ||
+                              input.find("\r\n") != Text::npos;
+  if (needs_cleaning) {
+    cleaned.reserve(input.size());
+    for (size_t i = 0; i < input.size(); ++i) {
+      if (input[i] == ' ') continue;
+      if (input[i] == '\xA1' && i + 1 < input.size() && input[i + 1] == '\xA1') {
+        ++i;
+        continue;
+      }
+      cleaned.push_back(input[i]);
+    }
+    Text without_crlf;
+    without_crlf.reserve(cleaned.size());
+    for (size_t i = 0; i < cleaned.size(); ++i) {
+      if (cleaned[i] == '\r' && i + 1 < cleaned.size() && cleaned[i + 1] == '\n') {
+        ++i;
+        continue;
+      }
+      without_crlf.push_back(cleaned[i]);
+    }
+    cleaned.swap(without_crlf);
+    src = &cleaned;
+  }
+  const auto* p = reinterpret_cast<const unsigned char*>(src->data());
+  const size_t len = src->size();
+  if (len == 0) return {};
+  const size_t groups = len / 4 + (len % 4 != 0 ? 1 : 0);
+  Bytes out(groups * 3);
+  unsigned char* o = out.data();
+  unsigned s[4] = {0, 0, 0, 0};  // slots keep their values from the previous group
+  int stopped_at = 0;            // slot at which the last group stopped early, 0 when it did not
+  for (size_t g = 0; g < groups; ++g) {
+    const size_t base = g * 4;
+    if (base + 4 <= len) {
+      const uint32_t w = kDecode.t[0][p[base]] | kDecode.t[1][p[base + 1]] | kDecode.t[2][p[base + 2]] |
+                         kDecode.t[3][p[base + 3]];
+      if (!(w & 0x80000000u)) {
+        o[0] = static_cast<unsigned char>(w >> 16);
+        o[1] = static_cast<unsigned char>(w >> 8);
+        o[2] = static_cast<unsigned char>(w);
+        o += 3;
+        s[0] = kBase64Index[p[base]];
+        s[1] = kBase64Index[p[base + 1]];
+        s[2] = kBase64Index[p[base + 2]];
+        s[3] = kBase64Index[p[base + 3]];
+        stopped_at = 0;
+        continue;
+      }
+    }
+    stopped_at = 0;
+    for (int c = 0; c < 4; ++c) {
+      const size_t pos = base + static_cast<size_t>(c);
+      if (pos >= len) {
+        s[c] = 0;
+        continue;
+      }
+      const unsigned v = kBase64Index[p[pos]];
+      if (v == 0xFF) {
+        // A foreign character lands in its slot as its raw value and ends the group.
+        s[c] = p[pos];
+        stopped_at = c + 1;
+        break;
+      }
+      s[c] = v;
+    }
+    o[0] = static_cast<unsigned char>(((s[0] * 4) | (s[1] >> 4)) & 0xFF);
+    o[1] = static_cast<unsigned char>(((s[1] * 16) | (s[2] >> 2)) & 0xFF);
+    o[2] = static_cast<unsigned char>(((s[2] * 64) | s[3]) & 0xFF);
+    o += 3;
+  }
+  if (stopped_at > 0) {
+    const size_t drop = static_cast<size_t>(5 - stopped_at);
+    out.resize(out.size() > drop ? out.size() - drop : 0);
+  }
+  return strip_zeros ? strip_trailing_zero_bytes(out) : out;
+}
+
+Bytes strip_trailing_zero_bytes(const Bytes& bytes) {
+  size_t n = bytes.size();
+  while (n > 0 && bytes[n - 1] == 0) --n;
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
+Bytes base64_encode_fast(const Bytes& bytes) {
+  if (bytes.empty()) return {};
+  const Text plain = base64_encode(bytes);
+  const size_t lines = (plain.size() + 63) / 64;
+  Bytes out(plain.size() + lines * 2 + 1);
+  unsigned char* o = out.data();
+  for (size_t i = 0; i < plain.size(); i += 64) {
+    const size_t k = std::min<size_t>(64, plain.size() - i);
+    std::memcpy(o, plain.data() + i, k);
+    o += k;
+    *o++ = '\r';
+    *o++ = '\n';
+  }
+  *o = 0;
+  return out;
+}
+
+Bytes base64_decode_fast(const Bytes& text) {
+  // Blanks, tabs and line ends are skipped; "=" may only close the text.
+  Text clean;
+  clean.reserve(text.size());
+  size_t padding = 0;
+  for (unsigned char c : text) {
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+    if (c == '=') {
+      ++padding;
+      continue;
+    }
+    if (kBase64Index[c] == 0xFF || padding > 0) return {};
+    clean.push_back(static_cast<char>(c));
+  }
+  if (padding > 2 || clean.size() % 4 == 1) return {};
+  if (padding > 0 && (clean.size() + padding) % 4 != 0) return {};
+  const size_t whole = clean.size() / 4 * 4;
+  Bytes out(clean.size() / 4 * 3 + (clean.size() % 4 == 0 ? 0 : clean.size() % 4 - 1));
+  const auto* p = reinterpret_cast<const unsigned char*>(clean.data());
+  unsigned char* o = out.data();
+  for (size_t i = 0; i < whole; i += 4, o += 3) {
+    const uint32_t w = kDecode.t[0][p[i]] | kDecode.t[1][p[i + 1]] | kDecode.t[2][p[i + 2]] | kDecode.t[3][p[i + 3]];
+    o[0] = static_cast<unsigned char>(w >> 16);
+    o[1] = static_cast<unsigned char>(w >> 8);
+    o[2] = static_cast<unsigned char>(w);
+  }
+  const size_t rest = clean.size() - whole;
+  if (rest >= 2) {
+    uint32_t w = 0;
+    for (size_t k = 0; k < rest; ++k) w |= kDecode.t[k][p[whole + k]];
+    o[0] = static_cast<unsigned char>(w >> 16);
+    if (rest == 3) o[1] = static_cast<unsigned char>(w >> 8);
+  }
+  return out;
+}
+
+int hex_value(std::string_view text) {
+  uint32_t v = 0;
+  for (unsigned char c : text) v = v * 16u + static_cast<uint32_t>(kHexDigit[c]);
+  return static_cast<int>(v);
+}
+
+Bytes hex_to_bytes(const Text& text) {
+  const size_t n = text.size();
+  Bytes out((n + 1) / 2);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  size_t o = 0;
+  size_t i = 0;
+  for (; i + 1 < n; i += 2) out[o++] = static_cast<unsigned char>((kHexDigit[p[i]] * 16 + kHexDigit[p[i + 1]]) & 0xFF);
+  if (i < n) out[o++] = static_cast<unsigned char>(kHexDigit[p[i]] & 0xFF);
+  return out;
+}
+
+Text bytes_to_hex(const Bytes& bytes) {
+  Text out(bytes.size() * 2, '\0');
+  char* o = out.data();
+  for (unsigned char b : bytes) {
+    *o++ = kHexDigits[b >> 4];
+    *o++ = kHexDigits[b & 15];
+  }
+  return out;
+}
+
+Text byte_to_hex(int n) {
+  auto v = static_cast<uint32_t>(n);
+  Text digits;
+  do {
+    digits.insert(digits.begin(), kHexDigits[v & 15]);
+    v >>= 4;
+  } while (v != 0);
+  if (digits.size() % 2 == 1) digits.insert(digits.begin(), '0');
+  return digits;
+}
+
+size_t find_text(const Text& text, const Text& marker, size_t start, bool ignore_case) {
+  if (marker.empty() || start == 0 || start > text.size()) return 0;
+  size_t at;
+  if (ignore_case) {
+    at = lower_copy(text).find(lower_copy(marker), start - 1);
+  } else {
+    at = text.find(marker, start - 1);
+  }
+  return at == Text::npos ? 0 : at + 1;
+}
+
+Text text_left_of(const Text& text, const Text& marker, int start, bool ignore_case) {
+  const size_t p = find_text(text, marker, start <= 0 ? 1 : static_cast<size_t>(start), ignore_case);
+  return p == 0 ? Text() : text.substr(0, p - 1);
+}
+
+Text text_right_of(const Text& text, const Text& marker, int from, bool use_from, bool ignore_case) {
+  if (marker.empty() || text.empty()) return {};
+  // The last occurrence starting at or before the search position.
+  size_t limit = text.size() - 1;
+  if (use_from) {
+    if (from <= 0) return {};
+    limit = std::min(limit, static_cast<size_t>(from) - 1);
+  }
+  const size_t at = ignore_case ? lower_copy(text).rfind(lower_copy(marker), limit) : text.rfind(marker, limit);
+  if (at == Text::npos) return {};
+  return text.substr(at + marker.size());
+}
+
+Text text_between(const Text& text, const Text& left, const Text& right, int start, bool ignore_case) {
+  static const Text kQuoteToken = "#\xD2\xFD\xBA\xC5";  // "#引号" in GBK
+  const Text l = replace_pairs(left, {{kQuoteToken, "\""}});
+  const Text r = replace_pairs(right, {{kQuoteToken, "\""}});
+  const size_t p = find_text(text, l, start <= 0 ? 1 : static_cast<size_t>(start), ignore_case);
+  if (p == 0) return {};
+  const size_t content = p + l.size();  // 1-based
+  if (content > text.size()) return {};
+  const size_t q = find_text(text, r, content, ignore_case);
+  if (q == 0) return {};
+  return text.substr(content - 1, q - content);
+}
+
+Text timestamp_text(bool ten_digits) {
+  using namespace std::chrono;
+  const auto now = system_clock::now();
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
+  const std::time_t secs = static_cast<std::time_t>(ms / 1000);
+  std::tm local{};
+  localtime_r(&secs, &local);
+  // Seconds from the local date-time 1970-01-01 08:00:00 to the local date-time now.
+  const long long local_secs = static_cast<long long>(timegm(&local)) - 8 * 3600;
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%lld%03d", local_secs, static_cast<int>(ms % 1000));
+  Text t(buf);
+  if (ten_digits && t.size() > 10) t.resize(10);
+  return t;
+}
+
+Text replace_pairs(const Text& text, const std::vector<ReplacePair>& pairs) {
+  Text cur = text;
+  for (const auto& [find, repl] : pairs) {
+    if (find.empty() || cur.size() < find.size()) continue;
+    const Text hay = lower_copy(cur);
+    const Text needle = lower_copy(find);
+    size_t at = hay.find(needle);
+    if (at == Text::npos) continue;
+    Text out;
+    out.reserve(cur.size());
+    size_t from = 0;
+    while (at != Text::npos) {
+      out.append(cur, from, at - from);
+      out.append(repl);
+      from = at + find.size();
+      at = hay.find(needle, from);
+    }
+    out.append(cur, from, Text::npos);
+    cur.swap(out);
+  }
+  return cur;
+}
+
+}  // namespace codec

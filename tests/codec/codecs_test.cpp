@@ -1,0 +1,156 @@
+#include "codec/codecs.h"
+
+#include <gtest/gtest.h>
+
+#include "codec/qt_text.h"
+
+using namespace codec;
+
+namespace {
+Bytes b(std::initializer_list<int> v) {
+  Bytes out;
+  for (int x : v) out.push_back(static_cast<unsigned char>(x));
+  return out;
+}
+Bytes bytes_of(std::string_view s) { return Bytes(s.begin(), s.end()); }
+}  // namespace
+
+TEST(UrlCodec, Encode) {
+  struct Case { const char* in; bool keep; bool utf8; const char* out; };
+  const Case cases[] = {
+      {"a b-c.中", true, false, "a%20b-c.%D6%D0"},
+      {"a b-c.中", true, true, "a%20b-c.%E4%B8%AD"},
+      {"a b", false, false, "%61%20%62"},
+      {"_~/+*", true, false, "%5F%7E%2F%2B%2A"},
+      {"", true, true, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(url_encode(gbk(c.in), c.keep, c.utf8), gbk(c.out)) << c.in;
+}
+
+TEST(UrlCodec, Decode) {
+  struct Case { const char* in; bool utf8; Text out; };
+  const Case cases[] = {
+      {"%d6%d0+", false, gbk("中+")},
+      {"%E4%B8%AD", true, gbk("中")},
+      {"ab%", false, "ab"},
+      {"%2f%2F", false, "//"},
+      {"a%00b", false, "ab"},     // a zero byte adds nothing
+      {"%4", false, "@"},         // past the end reads as the digit 0
+      {"%zz", false, "\xDE"},     // a non-digit counts as position -1
+      {"\xD6\xD0%41", false, "\xD6\xD0" "A"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(url_decode(c.in, c.utf8), c.out) << c.in;
+}
+
+TEST(Base64, Encode) {
+  const std::pair<const char*, const char*> cases[] = {{"abc", "YWJj"}, {"ab", "YWI="}, {"a", "YQ=="}, {"", ""},
+                                                       {"any carnal pleasure.", "YW55IGNhcm5hbCBwbGVhc3VyZS4="}};
+  for (const auto& [in, out] : cases) EXPECT_EQ(base64_encode(bytes_of(in)), out) << in;
+}
+
+TEST(Base64, DecodeSlotRule) {
+  struct Case { Text in; bool strip; Bytes out; };
+  const Case cases[] = {
+      {"YW Jj\r\n", false, bytes_of("abc")},
+      {"YWJj", false, bytes_of("abc")},
+      {"YQ==", false, bytes_of("a")},
+      {"QUI=", false, bytes_of("AB")},
+      {"QUI", false, b({0x41, 0x42, 0x00})},
+      {"YQ", false, b({0x61, 0x00, 0x00})},
+      {"YQ", true, b({0x61})},
+      {"AAAA", false, b({0, 0, 0})},
+      {"AAAA", true, {}},
+      {"", false, {}},
+      {"YW\xA1\xA1Jj", false, bytes_of("abc")},  // the full-width blank goes too
+      {"Y\rW\nJj", false, b({0x60, 0xD0, 0x00, 0x26, 0x30, 0x00})},  // a lone CR ends its group
+  };
+  for (const auto& c : cases) EXPECT_EQ(base64_decode(c.in, c.strip), c.out) << c.in;
+}
+
+TEST(Base64, FastPair) {
+  const Bytes data(100, 'x');
+  const Bytes enc = base64_encode_fast(data);
+  const Text text = bytes_to_text(enc);
+  ASSERT_EQ(enc.back(), 0);
+  EXPECT_EQ(text.size(), 136u + 6u);  // lines of 64, 64 and 8 characters, each with CR LF
+  EXPECT_EQ(text.substr(64, 2), "\r\n");
+  EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+  EXPECT_EQ(base64_decode_fast(bytes_of(text)), data);
+  EXPECT_EQ(base64_decode_fast(bytes_of("YW Jj\t\r\n")), bytes_of("abc"));
+  EXPECT_EQ(base64_decode_fast(bytes_of("YQ==")), bytes_of("a"));
+  EXPECT_EQ(base64_decode_fast(bytes_of("YQ")), bytes_of("a"));
+  for (const char* bad : {"YW*j", "YQ=x", "Y", "YQ===", "YQ="})
+    EXPECT_TRUE(base64_decode_fast(bytes_of(bad)).empty()) << bad;
+  EXPECT_TRUE(base64_encode_fast({}).empty());
+}
+
+TEST(Hex, Conversions) {
+  EXPECT_EQ(bytes_to_hex(b({0x00, 0x0F, 0xAB})), "000FAB");
+  EXPECT_EQ(hex_to_bytes("0fab"), b({0x0F, 0xAB}));
+  EXPECT_EQ(hex_to_bytes("ABC"), b({0xAB, 0x0C}));
+  EXPECT_EQ(hex_to_bytes("G1"), b({0xE1}));  // (-2) * 16 + 1, low 8 bits
+  EXPECT_TRUE(hex_to_bytes("").empty());
+  EXPECT_EQ(hex_value("ff"), 255);
+  EXPECT_EQ(hex_value("4E2D"), 0x4E2D);
+  EXPECT_EQ(byte_to_hex(0), "00");
+  EXPECT_EQ(byte_to_hex(10), "0A");
+  EXPECT_EQ(byte_to_hex(255), "FF");
+}
+
+TEST(Unicode, Utf16AndUtf8) {
+  EXPECT_EQ(gbk_to_utf16("A", false), b({0x41, 0, 0, 0}));
+  EXPECT_EQ(gbk_to_utf16("A", true), b({0x41, 0}));
+  EXPECT_TRUE(gbk_to_utf16("", false).empty());
+  EXPECT_EQ(gbk_to_utf16(gbk("中"), true), b({0x2D, 0x4E}));
+  EXPECT_EQ(utf8_to_utf16(b({0xE4, 0xB8, 0xAD})), b({0x2D, 0x4E, 0, 0}));
+  EXPECT_EQ(utf8_to_utf16(b({0x41, 0x00, 0x42})), b({0x41, 0, 0, 0}));
+  EXPECT_EQ(utf16_to_gbk(b({0x2D, 0x4E, 0, 0, 0x41, 0})), gbk("中"));
+  EXPECT_EQ(utf16_to_gbk(b({0x3D, 0xD8, 0x00, 0xDE})), "?");  // outside the basic plane
+  EXPECT_EQ(utf16_to_gbk(b({0x65, 0x00, 0x01, 0x03})), gbk("é"));  // e + combining acute, precomposed
+  EXPECT_EQ(utf16_to_utf8(b({0x2D, 0x4E, 0x41, 0x00})), b({0xE4, 0xB8, 0xAD, 0x41}));
+  EXPECT_EQ(utf16_to_utf8(b({0x41, 0x00, 0x00, 0x00, 0x2D, 0x4E})), b({0x41, 0, 0, 0, 0}));
+  EXPECT_TRUE(utf16_to_utf8({}).empty());
+  EXPECT_EQ(gbk_to_utf8(gbk("中a")), "中a");
+  EXPECT_EQ(gbk_to_utf8_bytes(gbk("中")), b({0xE4, 0xB8, 0xAD, 0x00}));
+  EXPECT_TRUE(gbk_to_utf8_bytes("").empty());
+  EXPECT_EQ(utf8_to_gbk("中文"), gbk("中文"));
+  EXPECT_EQ(utf8_to_gbk("a\xFF" "b"), "a?b");  // invalid UTF-8 → U+FFFD → "?"
+  EXPECT_EQ(utf8_to_gbk("\xF0\x9F\x98\x80"), "?");
+  EXPECT_EQ(utf8_bytes_to_gbk(b({0xE4, 0xB8, 0xAD, 0x00, 0x41})), gbk("中"));
+  EXPECT_EQ(gbk_to_utf8("\x80"), "€");  // code page 936 maps 0x80 to the euro sign
+}
+
+TEST(TextHelpers, Slicing) {
+  EXPECT_EQ(text_between("a=\"x\";", gbk("=#引号"), gbk("#引号"), 1, false), "x");
+  EXPECT_EQ(text_between("<A>x</a>", "<a>", "</A>", 1, true), "x");
+  EXPECT_EQ(text_between("<A>x</a>", "<a>", "</A>", 1, false), "");
+  EXPECT_EQ(text_between("[1][2]", "[", "]", 3, false), "2");
+  EXPECT_EQ(text_between("[1", "[", "]", 1, false), "");
+  EXPECT_EQ(text_right_of("a/b/c", "/", 0, false, false), "c");
+  EXPECT_EQ(text_right_of("a/b/c", "/", 3, true, false), "b/c");
+  EXPECT_EQ(text_right_of("abc", "/", 0, false, false), "");
+  EXPECT_EQ(text_left_of("a/b/c", "/", 1, false), "a");
+  EXPECT_EQ(text_left_of("a/b/c", "/", 3, false), "a/b");
+  EXPECT_EQ(text_left_of("aXb", "x", 0, true), "a");
+  EXPECT_EQ(text_left_of("abc", "/", 1, false), "");
+}
+
+TEST(TextHelpers, ReplacePairs) {
+  EXPECT_EQ(replace_pairs("v={data};", {{"{DATA}", "x"}}), "v=x;");
+  EXPECT_EQ(replace_pairs("{a}", {{"{a}", "{b}"}, {"{b}", "y"}}), "y");
+  EXPECT_EQ(replace_pairs("aaa", {{"a", "aa"}}), "aaaaaa");  // a replacement is not searched again by its own pair
+  EXPECT_EQ(replace_pairs("abc", {{"", "x"}}), "abc");
+}
+
+TEST(TextHelpers, Timestamp) {
+  Text t13, t10;
+  for (int attempt = 0; attempt < 5; ++attempt) {  // retry when a second boundary falls between the calls
+    t13 = timestamp_text(false);
+    t10 = timestamp_text(true);
+    if (t13.substr(0, 10) == t10) break;
+  }
+  EXPECT_EQ(t13.size(), 13u);
+  EXPECT_EQ(t10.size(), 10u);
+  EXPECT_EQ(t13.substr(0, 10), t10);
+  EXPECT_EQ(t13.find_first_not_of("0123456789"), Text::npos);
+}
