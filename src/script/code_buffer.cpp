@@ -1,0 +1,150 @@
+#include "script/code_buffer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+namespace script {
+namespace {
+
+// Scintilla's default word characters: letters, digits, "_" and every byte of a multi-byte character.
+bool word_byte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+
+// Line starts of a text, counting "\r\n", "\n" and "\r" as line breaks.
+std::vector<int> line_starts(const Text& t) {
+  std::vector<int> starts{0};
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == '\r') {
+      if (i + 1 < t.size() && t[i + 1] == '\n') ++i;
+      starts.push_back(static_cast<int>(i + 1));
+    } else if (t[i] == '\n') {
+      starts.push_back(static_cast<int>(i + 1));
+    }
+  }
+  return starts;
+}
+
+bool equal_at(const Text& t, size_t pos, const Text& what, bool match_case) {
+  if (pos + what.size() > t.size()) return false;
+  for (size_t i = 0; i < what.size(); ++i) {
+    unsigned char a = static_cast<unsigned char>(t[pos + i]);
+    unsigned char b = static_cast<unsigned char>(what[i]);
+    if (a == b) continue;
+    if (match_case || a >= 0x80 || b >= 0x80 || std::tolower(a) != std::tolower(b)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+FindResult CodeBuffer::find(const Text& what, int from, int to, int flags) const {
+  const Text t = text();
+  if (what.empty()) return {};
+  from = std::max(0, from);
+  to = std::min(static_cast<int>(t.size()), to);
+  const bool match_case = (flags & kFindMatchCase) != 0;
+  const bool whole = (flags & kFindWholeWord) != 0;
+  for (int pos = from; pos + static_cast<int>(what.size()) <= to; ++pos) {
+    if (!equal_at(t, static_cast<size_t>(pos), what, match_case)) continue;
+    const int end = pos + static_cast<int>(what.size());
+    if (whole) {
+      if (pos > 0 && word_byte(static_cast<unsigned char>(t[pos - 1])) && word_byte(static_cast<unsigned char>(t[pos])))
+        continue;
+      if (end < static_cast<int>(t.size()) && word_byte(static_cast<unsigned char>(t[end])) &&
+          word_byte(static_cast<unsigned char>(t[end - 1])))
+        continue;
+    }
+    return {pos, end};
+  }
+  return {};
+}
+
+int CodeBuffer::line_count() const { return static_cast<int>(line_starts(text()).size()); }
+
+int CodeBuffer::line_start(int line) const {
+  const Text t = text();
+  const auto starts = line_starts(t);
+  if (line < 0) return 0;
+  if (line >= static_cast<int>(starts.size())) return static_cast<int>(t.size());
+  return starts[static_cast<size_t>(line)];
+}
+
+int CodeBuffer::line_end(int line) const {
+  const Text t = text();
+  const auto starts = line_starts(t);
+  if (line < 0) return 0;
+  if (line >= static_cast<int>(starts.size())) return static_cast<int>(t.size());
+  int end = line + 1 < static_cast<int>(starts.size()) ? starts[static_cast<size_t>(line) + 1] : static_cast<int>(t.size());
+  while (end > starts[static_cast<size_t>(line)] && (t[static_cast<size_t>(end) - 1] == '\n' || t[static_cast<size_t>(end) - 1] == '\r'))
+    --end;
+  return end;
+}
+
+Text CodeBuffer::line_text(int line) const {
+  if (line < 0 || line >= line_count()) return {};
+  const int s = line_start(line);
+  return text().substr(static_cast<size_t>(s), static_cast<size_t>(line_end(line) - s));
+}
+
+int CodeBuffer::line_from_position(int pos) const {
+  const auto starts = line_starts(text());
+  auto it = std::upper_bound(starts.begin(), starts.end(), pos);
+  return static_cast<int>(it - starts.begin()) - 1;
+}
+
+void TextBuffer::insert_at_caret(const Text& text) {
+  const size_t at = std::min(text_.size(), static_cast<size_t>(std::max(0, caret_)));
+  text_.insert(at, text);
+  caret_ = sel_start_ = sel_end_ = static_cast<int>(at + text.size());
+}
+
+bool contains(const Text& text, const Text& what) { return text.find(what) != Text::npos; }
+
+Text replace_all(Text text, const Text& from, const Text& to) {
+  if (from.empty()) return text;
+  size_t pos = 0;
+  while ((pos = text.find(from, pos)) != Text::npos) {
+    text.replace(pos, from.size(), to);
+    pos += to.size();
+  }
+  return text;
+}
+
+Text replace_all_nocase(const Text& text, const Text& from, const Text& to) {
+  if (from.empty()) return text;
+  Text out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (equal_at(text, i, from, false)) {
+      out += to;
+      i += from.size();
+    } else {
+      out += text[i++];
+    }
+  }
+  return out;
+}
+
+Text trim_blanks(const Text& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r' || text[b] == '\n')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n')) --e;
+  return text.substr(b, e - b);
+}
+
+std::vector<Text> split(const Text& text, const Text& sep) {
+  std::vector<Text> out;
+  if (sep.empty()) return {text};
+  size_t start = 0;
+  for (;;) {
+    size_t pos = text.find(sep, start);
+    if (pos == Text::npos) {
+      out.push_back(text.substr(start));
+      return out;
+    }
+    out.push_back(text.substr(start, pos - start));
+    start = pos + sep.size();
+  }
+}
+
+}  // namespace script

@@ -1,0 +1,73 @@
+#include "script/script_io.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace script {
+namespace {
+
+constexpr unsigned kMhjsConstant = 0x6D;  // mixed into every byte's mask and rotation
+
+unsigned char rotl8(unsigned char v, unsigned r) {
+  r &= 7;
+  return static_cast<unsigned char>(r ? ((v << r) | (v >> (8 - r))) : v);
+}
+unsigned char rotr8(unsigned char v, unsigned r) {
+  r &= 7;
+  return static_cast<unsigned char>(r ? ((v >> r) | (v << (8 - r))) : v);
+}
+
+unsigned char mask_for(size_t counter) { return static_cast<unsigned char>((counter * 0x9Du + kMhjsConstant) & 0xFF); }
+unsigned rotation_for(size_t counter) { return static_cast<unsigned>((counter + kMhjsConstant) % 7 + 1); }
+
+}  // namespace
+
+std::string mhjs_scramble(const std::string& plain) {
+  std::string out(plain.size(), '\0');
+  size_t counter = plain.size();
+  for (size_t i = 0; i < plain.size(); ++i, --counter) {
+    const unsigned char b = static_cast<unsigned char>(plain[i]);
+    out[i] = static_cast<char>(rotl8(static_cast<unsigned char>(b ^ mask_for(counter)), rotation_for(counter)));
+  }
+  return out;
+}
+
+std::string mhjs_unscramble(const std::string& scrambled) {
+  std::string out(scrambled.size(), '\0');
+  size_t counter = scrambled.size();
+  for (size_t i = 0; i < scrambled.size(); ++i, --counter) {
+    const unsigned char b = static_cast<unsigned char>(scrambled[i]);
+    out[i] = static_cast<char>(rotr8(b, rotation_for(counter)) ^ mask_for(counter));
+  }
+  return out;
+}
+
+bool is_mhjs_path(const std::string& path) {
+  const std::string ext = ".mhjs";
+  const size_t slash = path.find_last_of('/');
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.find_last_of('.');
+  return dot != std::string::npos && name.substr(dot) == ext;
+}
+
+Text read_script_file(const std::string& path, bool* ok) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream buf;
+  if (in) buf << in.rdbuf();
+  if (ok) *ok = static_cast<bool>(in);
+  std::string bytes = buf.str();
+  if (is_mhjs_path(path)) bytes = mhjs_unscramble(bytes);
+  // A script is text: it ends at the first zero byte, as every text does.
+  const size_t zero = bytes.find('\0');
+  if (zero != std::string::npos) bytes.resize(zero);
+  return bytes;
+}
+
+bool write_script_file(const std::string& path, const Text& script) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(script.data(), static_cast<std::streamsize>(script.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+}  // namespace script

@@ -1,0 +1,196 @@
+#include "script/transforms.h"
+
+#include <QFile>
+#include <cctype>
+
+#include "codec/qt_text.h"
+#include "regex/regex_object.h"
+
+#if __has_include("script/transforms_lib.h")
+#include "script/transforms_lib.h"
+#define MOHENG_HAVE_TRANSFORMS_LIB 1
+#endif
+
+namespace script {
+namespace {
+
+Text g(const char* utf8) { return codec::gbk(utf8); }
+
+Text call_beautify(const Text& code) {
+#ifdef MOHENG_HAVE_TRANSFORMS_LIB
+  return beautify(code);
+#else
+  (void)code;
+  return {};
+#endif
+}
+
+Text call_minify(const Text& code) {
+#ifdef MOHENG_HAVE_TRANSFORMS_LIB
+  return minify(code);
+#else
+  (void)code;
+  return {};
+#endif
+}
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Matches `pattern` at `pos` with any run of blanks in the pattern matching any run of blanks in the
+// text (the beautifier may break a line where the pattern has one blank). End position or npos.
+size_t match_loose(const Text& text, size_t pos, const Text& pattern) {
+  size_t i = pos, j = 0;
+  while (j < pattern.size()) {
+    if (blank(pattern[j])) {
+      while (j < pattern.size() && blank(pattern[j])) ++j;
+      if (i >= text.size() || !blank(text[i])) return Text::npos;
+      while (i < text.size() && blank(text[i])) ++i;
+      continue;
+    }
+    if (i >= text.size() || text[i] != pattern[j]) return Text::npos;
+    ++i;
+    ++j;
+  }
+  return i;
+}
+
+// The formatted layout of the packer's loop (backslashes as they stand in the source).
+const char kUnpackLoop[] = "while (c--) if (k[c]) p = p.replace(new RegExp('\\\\b' + e(c) + '\\\\b', 'g'), k[c]);";
+
+// Replaces the editor text with a transform's result; a failed call (empty result for a text that
+// was not empty) keeps the script and says so.
+void replace_with(Workbench& wb, const Text& result, const char* what) {
+  if (result.empty() && wb.editor->length() > 0) {
+    wb.log(g("提示：") + g(what) + g("失败，代码未改变（请检查未闭合的注释、字符串或正则）"));
+    return;
+  }
+  wb.editor->set_text(result);
+}
+
+}  // namespace
+
+Text run_library(const Text& library, const Text& name, const Text& argument, int time_limit_ms) {
+  ScriptEngine engine;
+  engine.set_time_limit_ms(time_limit_ms);
+  if (!engine.execute_statement(library)) return "-1";
+  return engine.run(name, argument);
+}
+
+Text packer_library() {
+  QFile f(QStringLiteral(":/moheng/script/pack.js"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  return f.readAll().toStdString();
+}
+
+Text eval_pack_text(const Text& script, int time_limit_ms) {
+  Text minified = call_minify(script);
+  if (minified.empty()) minified = script;
+  return run_library(packer_library(), "encode", minified, time_limit_ms);
+}
+
+size_t find_unpack_loop(const Text& text) {
+  const Text pattern = kUnpackLoop;
+  for (size_t pos = text.find("while"); pos != Text::npos; pos = text.find("while", pos + 1)) {
+    if (match_loose(text, pos, pattern) != Text::npos) return pos;
+  }
+  return Text::npos;
+}
+
+Text strip_packer_eval(const Text& text) {
+  // Only the wrapper's own "eval(" goes; a payload that mentions eval keeps it.
+  Text out;
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, 4, "eval") == 0 && (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) ||
+                                                        text[i - 1] == '_' || text[i - 1] == '$'))) {
+      size_t j = i + 4;
+      if (match_loose(text, j, "(function(p") != Text::npos || match_loose(text, j, "( function(p") != Text::npos ||
+          match_loose(text, j, " (function(p") != Text::npos) {
+        i += 4;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+void format_script(Workbench& wb) {
+  if (!wb.editor) return;
+  replace_with(wb, call_beautify(wb.editor->text()), "格式化");
+}
+
+void compress_script(Workbench& wb) {
+  if (!wb.editor) return;
+  replace_with(wb, call_minify(wb.editor->text()), "压缩");
+}
+
+void eval_pack(Workbench& wb) {
+  if (!wb.editor) return;
+  const Text r = eval_pack_text(wb.editor->text(), wb.time_limit_ms);
+  if (r == "-1" || r.empty()) {
+    wb.log(g("提示：加密失败，代码未改变"));
+    return;
+  }
+  wb.editor->set_text(Text());
+  wb.editor->set_text(r);
+  wb.log(g("代码加密成功 注：Eaval加密最多支持6层"));
+}
+
+void eval_unpack(Workbench& wb) {
+  if (!wb.editor) return;
+  CodeBuffer& ed = *wb.editor;
+  ScriptEngine engine;
+  engine.set_time_limit_ms(wb.time_limit_ms);
+  format_script(wb);
+  // Each pass keeps its whole result, so code packed several times unpacks layer by layer.
+  Text result;
+  for (int pass = 0; pass < 64 && find_unpack_loop(ed.text()) != Text::npos; ++pass) {
+    const Text r = engine.eval(strip_packer_eval(ed.text()));
+    if (r.empty()) break;
+    result = r;
+    ed.set_text(Text());
+    ed.set_text(r);
+    format_script(wb);
+  }
+  if (!result.empty()) wb.log(g("代码解密成功 注：变量名称无法还原"));
+}
+
+bool jsfuck_decode(Workbench& wb) {
+  if (!wb.editor || wb.editor->length() == 0) return true;
+  if (!wb.v8 || !wb.v8->ready()) {
+    wb.log(g("V8引擎不可用（未找到node），无法解密Jsfuck"));
+    return false;
+  }
+  wb.v8->set_time_limit_ms(wb.time_limit_ms);
+  const long long t0 = timestamp_ms();
+  Text s = wb.v8->execute("function getJsFuck(code){return eval(code)}", "getJsFuck('" + wb.editor->text() + "')",
+                          wb.v8_extended);
+  const long long t1 = timestamp_ms();
+  if (contains(s, g("错误"))) {
+    const std::vector<Text> lines = split(s, "\r\n");
+    s = lines.size() >= 8 ? trim_blanks(lines[7]) : Text();
+  }
+  wb.log(g("JsFuck解密耗时：") + std::to_string(t1 - t0) + " ms");
+  // The host hands results back as GBK already.
+  wb.editor->set_text(s);
+  return true;
+}
+
+void handle_false(Workbench& wb) {
+  if (!wb.editor) return;
+  format_script(wb);
+  Text t = wb.editor->text();
+  regex::RegexObject re;
+  re.compile_and_execute(" window\\.([0-9a-zA-Z_\\.]+)? =? .+\n", t, false, true, true, true);
+  const int n = re.match_count();
+  for (int i = 1; i <= n; ++i) {
+    const Text name = re.submatch_value(i, 1);
+    t += "\r\n" + name + " = window." + name + ";";
+  }
+  wb.editor->set_text(t);
+  load_script(wb);
+  run_system(wb);
+}
+
+}  // namespace script

@@ -1,0 +1,110 @@
+#include "script/v8_host.h"
+
+// The loader's header comes before any Qt header: Qt defines "slots" as a macro.
+#if __has_include("app/loader/memory_module.h")
+#include "app/loader/memory_module.h"
+#define MOHENG_HAVE_MEMORY_MODULE 1
+#endif
+
+#include <unistd.h>
+
+#include <QFile>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace script {
+namespace {
+
+constexpr int kBufferSize = 1024;
+constexpr int kExtendedBufferSize = 204800;
+
+std::string executable_path() {
+  char buf[PATH_MAX];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  return n > 0 ? std::string(buf, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+Bytes v8_plugin_image() {
+  QFile f(QStringLiteral(":/moheng/plugins/v8host.so"));
+  if (!f.open(QIODevice::ReadOnly)) return {};
+  const QByteArray data = f.readAll();
+  return Bytes(data.begin(), data.end());
+}
+
+#ifdef MOHENG_HAVE_MEMORY_MODULE
+struct V8Host::Impl {
+  app::MemoryModule module;
+  bool mapped = false;
+  bool node_found = false;
+  std::intptr_t handle = 0;
+  int time_limit_ms = 10000;
+
+  void* proc(const char* name) const { return mapped ? module.get_proc(name) : nullptr; }
+};
+
+V8Host::V8Host() : V8Host(v8_plugin_image()) {}
+
+V8Host::V8Host(const Bytes& image) : impl_(std::make_unique<Impl>()) {
+  impl_->mapped = !image.empty() && impl_->module.load_image(image);
+  if (!impl_->mapped) return;
+  const bool exports = impl_->proc("InitializeV8") && impl_->proc("UninitializeV8") && impl_->proc("ExecJavaScriptV8");
+  impl_->node_found = exports && app::call_export(impl_->proc("V8EngineAvailable")) != 0;
+}
+
+V8Host::~V8Host() {
+  // UninitializeV8 is not called again here; releasing the mapping is enough at process end.
+  if (impl_->mapped) impl_->module.free_image();
+}
+
+bool V8Host::loaded() const { return impl_->mapped && impl_->node_found; }
+
+void V8Host::initialize() {
+  if (!loaded() || impl_->handle != 0) return;
+  const std::string path = executable_path();
+  impl_->handle = app::call_export(impl_->proc("InitializeV8"), path.c_str());
+  if (impl_->handle != 0) set_time_limit_ms(impl_->time_limit_ms);
+}
+
+void V8Host::uninitialize() {
+  if (!loaded() || impl_->handle == 0) return;
+  app::call_export(impl_->proc("UninitializeV8"), impl_->handle);
+  impl_->handle = 0;
+}
+
+bool V8Host::ready() const { return loaded() && impl_->handle != 0; }
+
+void V8Host::set_time_limit_ms(int ms) {
+  impl_->time_limit_ms = ms;
+  if (ready())
+    app::call_export(impl_->proc("SetTimeLimitV8"), impl_->handle,
+                     ms);
+}
+
+Text V8Host::execute(const Text& code, const Text& call, bool extended) {
+  if (!ready()) return {};
+  const int size = extended ? kExtendedBufferSize : kBufferSize;
+  std::vector<char> buffer(static_cast<size_t>(size), '\0');
+  app::call_export(impl_->proc("ExecJavaScriptV8"), impl_->handle,
+                   code.c_str(), call.c_str(), buffer.data(), size);
+  buffer.back() = '\0';
+  return Text(buffer.data());
+}
+#else
+// Without the in-memory loader there is nothing to map the plug-in with: V8 stays unavailable.
+struct V8Host::Impl {};
+V8Host::V8Host() : impl_(std::make_unique<Impl>()) {}
+V8Host::V8Host(const Bytes&) : impl_(std::make_unique<Impl>()) {}
+V8Host::~V8Host() = default;
+bool V8Host::loaded() const { return false; }
+void V8Host::initialize() {}
+void V8Host::uninitialize() {}
+bool V8Host::ready() const { return false; }
+void V8Host::set_time_limit_ms(int) {}
+Text V8Host::execute(const Text&, const Text&, bool) { return {}; }
+#endif
+
+}  // namespace script
