@@ -4,9 +4,14 @@
 
 namespace http {
 
-Bytes gunzip(app::GzipService*, const Bytes&) {
-  // The gzip service has no decoder yet: the body is used as it came.
-  return {};
+Bytes gunzip(app::GzipService* gzip, const Bytes& body) {
+  if (body.empty()) return {};
+  if (!gzip) {
+    // Callers without the process's services (the command line, the script list) share one.
+    static app::GzipService shared;
+    return shared.decompress(body);
+  }
+  return gzip->decompress(body);
 }
 
 }  // namespace http

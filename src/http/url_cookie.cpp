@@ -48,7 +48,9 @@ int url_port(const Text& url) {
 
 Text url_path(const Text& url) {
   const Text host = url_host(url);
-  size_t at = find_nocase(url, host);
+  // The host is looked for after the scheme: a host such as "h" or "tt" is also inside "http".
+  const size_t scheme = url.find("://");
+  size_t at = find_nocase(url, host, scheme == Text::npos ? 0 : scheme + 3);
   if (at == Text::npos) return "/";
   size_t slash = url.find('/', at);
   return slash == Text::npos ? Text("/") : url.substr(slash);

@@ -1,0 +1,39 @@
+#pragma once
+// The test run's work, apart from the window: assemble the record, call the chosen engine and
+// decode the body as the page's check boxes ask. The page runs it on a worker thread; the command
+// line runs it directly.
+#include <atomic>
+
+#include "codec/types.h"
+#include "http/request_assembly.h"
+#include "http/request_spec.h"
+
+namespace app {
+class GzipService;
+}
+
+namespace http {
+
+struct RunOutcome {
+  Text result_text;       // for 编辑框_请求结果
+  Text returned_cookie;   // for 编辑框_返回Cookie
+  Text returned_headers;  // for 编辑框_返回协议头
+  bool show_picture = false;
+  Bytes picture;          // the body, when the picture box is ticked
+  int status = 0;         // the object engine's status; 0 for the other engine or no answer
+  Text error;             // why nothing came back, when nothing did
+};
+
+// Runs the page's request into spec (which keeps what the engine does not overwrite).
+RunOutcome run_request(const RequestPage& page, RequestSpec& spec, app::GzipService* gzip = nullptr,
+                       const std::atomic<bool>* cancel = nullptr);
+
+// The body as the result box shows it: UTF-8 converted when utf8, "\u" escapes decoded when usc2.
+Text present_body(const Bytes& body, bool utf8, bool usc2);
+// Re-decoding of the shown text when a box is ticked afterwards.
+Text redecode_utf8(const Text& shown);
+Text redecode_usc2(const Text& shown);
+// Picture bytes from Base64 text, after removing "data:image/jpg;base64," and every backslash.
+Bytes base64_image_bytes(const Text& text);
+
+}  // namespace http
