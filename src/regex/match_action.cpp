@@ -1,0 +1,21 @@
+#include "regex/match_action.h"
+
+#include "codec/qt_text.h"
+
+namespace regex {
+
+Text run_match(RegexObject& re, const MatchRequest& request) {
+  if (request.expression.empty()) return codec::gbk("表达式为空！");
+  if (request.text.empty()) return codec::gbk("源数据为空！");
+  if (!re.compile_and_execute(request.expression, request.text, !request.ignore_case, request.multiline,
+                              request.global, /*quote_escape=*/true)) {
+    return codec::gbk("正则创建失败，请检查正则表达式语句是否有误！");
+  }
+  // An abandoned search (match limits) lists nothing and reports the failed match.
+  if (re.match_count() == 0) return codec::gbk("匹配失败，请检检查正则语句是否有误，数量：0");
+  return {};
+}
+
+Text match_message_title() { return codec::gbk("墨衡助手"); }
+
+}  // namespace regex
