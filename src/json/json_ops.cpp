@@ -1,0 +1,69 @@
+#include "json/json_ops.h"
+
+#include "codec/qt_text.h"
+#include "script/transforms_lib.h"
+
+namespace json {
+
+std::optional<Text> compress_json(const Text& text) {
+  Text r = script::minify(text);
+  // jsmin fails on an unterminated string or comment; emptying the editor then would lose the text.
+  if (r.empty() && !text.empty()) return std::nullopt;
+  if (!r.empty()) r.erase(0, 1);
+  return r;
+}
+
+Text strip_escapes(const Text& text) {
+  Text out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\\') out += c;
+  }
+  return out;
+}
+
+Text clean_json_log(const Text& text) {
+  Text out;
+  out.reserve(text.size());
+  const std::size_t n = text.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b >= 0x81 && b <= 0xFE && i + 1 < n) {
+      const auto t = static_cast<unsigned char>(text[i + 1]);
+      char ascii = 0;
+      if (b == 0xA1 && t == 0xA1) {
+        ascii = ' ';  // the full-width blank
+      } else if (b == 0xA3 && t >= 0xA1 && t <= 0xFE && t != 0xA4 && t != 0xFE) {
+        ascii = static_cast<char>(t - 0x80);  // row 3 is full-width ASCII, bar the yen and macron signs
+      }
+      if (ascii) {
+        if (ascii != ':') out += ascii;
+      } else {
+        out += text[i];
+        out += text[i + 1];
+      }
+      ++i;
+      continue;
+    }
+    if (text[i] != ':') out += text[i];
+  }
+  std::size_t begin = out.find_first_not_of(' ');
+  if (begin == Text::npos) return {};
+  std::size_t end = out.find_last_not_of(' ');
+  return out.substr(begin, end - begin + 1);
+}
+
+Text access_snippet(bool advanced) {
+  const char* text = advanced
+                         ? ".版本 2\r\n\r\n.子程序 Json_读属性, 文本型\r\n.参数 Json文本, 文本型\r\n.参数 key, "
+                           "文本型\r\n.局部变量 Json, 类_JsonEx\r\n.局部变量 属性值, 文本型\r\n\r\n.如果真 (Json.解析 "
+                           "(Json文本) ＝ 假)\r\n    输出调试文本 (“解析失败，请确认Json格式是否正确！”)\r\n    返回 "
+                           "(Json文本)\r\n.如果真结束\r\n属性值 ＝ Json.取通用属性 (key)\r\nJson.清除 ()\r\n返回 (属性值)\r\n"
+                         : ".版本 2\r\n\r\n.子程序 Json_读属性, 文本型\r\n.参数 Json文本, 文本型\r\n.参数 key, "
+                           "文本型\r\n.局部变量 Json, 类_Json\r\n.局部变量 属性值, 文本型\r\n\r\n.如果真 (Json.解析 "
+                           "(Json文本) ＝ 假)\r\n    输出调试文本 (“解析失败，请确认Json格式是否正确！” )\r\n    返回 "
+                           "(Json文本)\r\n.如果真结束\r\n属性值 ＝ Json.取通用属性 (key)\r\nJson.清除 ()\r\n返回 (属性值)\r\n";
+  return codec::gbk(text);
+}
+
+}  // namespace json

@@ -1,0 +1,2 @@
+// Module glue: both libraries publish through a CommonJS-style `exports` object when one exists.
+var exports = {};

@@ -1,0 +1,199 @@
+// The JSON page as a user meets it: buttons, the tree and the path box, over real widgets.
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeView>
+
+#include "app/controls.h"
+#include "app/paths.h"
+#include "app/services.h"
+#include "codec/qt_text.h"
+#include "json/json_ops.h"
+#include "json/json_panel.h"
+#include "json/json_tree_model.h"
+#include "support/recording_ui_host.h"
+
+namespace {
+
+class JsonPanel : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tmp_ = new QTemporaryDir;
+    qputenv("MOHENG_DATA_DIR", (tmp_->path() + "/data").toUtf8());
+    app::reset_data_directory();
+    services_ = new app::Services;
+  }
+  static void TearDownTestSuite() {
+    delete services_;
+    delete tmp_;
+  }
+  void SetUp() override {
+    page_ = std::make_unique<QWidget>();
+    page_->resize(800, 640);
+    app::PanelContext ctx{page_.get(), *services_, ui_};
+    json::build_json_page(page_.get(), ctx);
+    editor_ = app::find_control<QsciScintilla>(page_.get(), "编辑框_Json");
+    tree_ = app::find_control<QTreeView>(page_.get(), "树型框_json");
+    log_ = app::find_control<QLineEdit>(page_.get(), "编辑框_Jsonlog");
+    ASSERT_TRUE(editor_ && tree_ && log_);
+  }
+  void click(const char* name) {
+    auto* b = app::find_control<QPushButton>(page_.get(), name);
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+  }
+  void type(const char* utf8) { editor_->setText(QString::fromUtf8(utf8)); }
+  QString text() const { return editor_->text(); }
+  json::JsonTreeModel* model() const { return static_cast<json::JsonTreeModel*>(tree_->model()); }
+  // Chooses the item whose text starts with `prefix`, searching the whole tree.
+  void choose(const QString& prefix, const QModelIndex& parent = QModelIndex()) {
+    QModelIndex found = find(prefix, parent);
+    ASSERT_TRUE(found.isValid()) << prefix.toStdString();
+    tree_->setCurrentIndex(found);
+  }
+  QModelIndex find(const QString& prefix, const QModelIndex& parent = QModelIndex()) {
+    for (int r = 0; r < model()->rowCount(parent); ++r) {
+      QModelIndex i = model()->index(r, 0, parent);
+      if (i.data().toString().startsWith(prefix)) return i;
+      QModelIndex deeper = find(prefix, i);
+      if (deeper.isValid()) return deeper;
+    }
+    return {};
+  }
+
+  static inline QTemporaryDir* tmp_ = nullptr;
+  static inline app::Services* services_ = nullptr;
+  testing_support::RecordingUiHost ui_;
+  std::unique_ptr<QWidget> page_;
+  QsciScintilla* editor_ = nullptr;
+  QTreeView* tree_ = nullptr;
+  QLineEdit* log_ = nullptr;
+};
+
+TEST_F(JsonPanel, LoadShowsTheTreeWithTheRootExpandedAndChoosingWritesPaths) {
+  type(R"({"a":{"b":[10,20]},"名":"值"})");
+  click("按钮_加载1");
+  ASSERT_EQ(model()->rowCount(), 1);
+  QModelIndex root = model()->index(0, 0);
+  EXPECT_EQ(root.data().toString(), QStringLiteral("JSON:  { 2 }"));
+  EXPECT_TRUE(tree_->isExpanded(root));
+  QModelIndex a = model()->index(0, 0, root);
+  EXPECT_EQ(a.data().toString(), QStringLiteral("a:  { 1 }"));
+  EXPECT_FALSE(tree_->isExpanded(a));
+  EXPECT_EQ(model()->index(1, 0, root).data().toString(), QString::fromUtf8("名:  \"值\"").remove('"'));
+  EXPECT_FALSE(root.data(Qt::DecorationRole).value<QIcon>().isNull());
+
+  struct Case {
+    QString item, path;
+  };
+  const Case cases[] = {{"[1]:  20", "a.b[1]"}, {"b:  ", "a.b"}, {"a:  ", "a"}, {"JSON:  ", "JSON"},
+                        {QString::fromUtf8("名:  "), QString::fromUtf8("名")}};
+  for (const Case& c : cases) {
+    choose(c.item);
+    EXPECT_EQ(log_->text(), c.path) << c.item.toStdString();
+  }
+  // the tree mirrors the last load, not the editor
+  type("[1]");
+  EXPECT_EQ(model()->rowCount(root), 2);
+}
+
+TEST_F(JsonPanel, LoadOfTextWithoutMembersLeavesTheTreeEmpty) {
+  type(R"({"x":1})");
+  click("按钮_加载1");
+  EXPECT_EQ(model()->rowCount(), 1);
+  for (const char* t : {"{}", "no json here"}) {
+    type(t);
+    click("按钮_加载1");
+    EXPECT_EQ(model()->rowCount(), 0) << t;
+  }
+  EXPECT_TRUE(ui_.messages.empty());
+}
+
+TEST_F(JsonPanel, AnItemWhoseValueHoldsTheSeparatorWritesNothing) {
+  type(R"({"a":"p:  q","b":1})");
+  click("按钮_加载1");
+  choose("b:  ");
+  EXPECT_EQ(log_->text(), "b");
+  choose("a:  ");
+  EXPECT_EQ(log_->text(), "b");  // unchanged
+}
+
+TEST_F(JsonPanel, TextButtons) {
+  type(R"({"a":1,"b":[1,2]})");
+  click("按钮_格式化代码1");
+  EXPECT_EQ(text(), "{\r\n\t\"a\":\t1,\r\n\t\"b\":\t[\r\n\t\t1,\r\n\t\t2\r\n\t]\r\n}");
+  click("按钮_压缩1");
+  EXPECT_EQ(text(), R"({"a":1,"b":[1,2]})");
+  type(R"({\"k\":\"v\\\\\"})");
+  click("按钮_去除转义");
+  EXPECT_EQ(text(), R"({"k":"v"})");
+  // a text the minifier rejects stays as it was
+  type(R"({"a":"open)");
+  click("按钮_压缩1");
+  EXPECT_EQ(text(), R"({"a":"open)");
+}
+
+TEST_F(JsonPanel, CopyAndGenerateReportThroughTheSnippetMessages) {
+  type("{\"a\":\"中\"}");
+  click("按钮_复制js1");
+  EXPECT_EQ(ui_.clipboard, QString::fromUtf8("{\"a\":\"中\"}"));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, QString::fromUtf8("Json常量已经复制"));
+  EXPECT_EQ(ui_.messages[0].title, QString::fromUtf8("代码复制"));
+
+  app::find_control<QCheckBox>(page_.get(), "高级JSON")->setChecked(true);
+  click("生成代码");
+  EXPECT_EQ(ui_.clipboard, codec::to_qstring(json::access_snippet(true)));
+  EXPECT_EQ(ui_.messages.back().text,
+            QString::fromUtf8("提示：如果易语言执行失败，请生成高级代码！\r\n代码已经复制，请到易语言IDE直接粘贴，JS常量自行复制"));
+
+  ui_.clipboard_refuses = true;
+  type("{}");
+  click("按钮_复制js1");
+  EXPECT_EQ(ui_.messages.back().text, QString::fromUtf8("Json常量已经复制，请确认是否有权限使用剪辑版"));
+  EXPECT_EQ(ui_.messages.back().title, QString::fromUtf8("错误提示"));
+  EXPECT_EQ(text(), "{}");
+}
+
+TEST_F(JsonPanel, ClearEmptiesEditorTreeAndPathButKeepsTheDocument) {
+  type(R"([{"x":1}])");
+  click("按钮_加载1");
+  choose("x:  ");
+  EXPECT_EQ(log_->text(), "[0].x");
+  click("按钮_清空js1");
+  EXPECT_EQ(text(), "");
+  EXPECT_EQ(log_->text(), "");
+  EXPECT_EQ(model()->rowCount(), 0);
+  EXPECT_EQ(services_->json().get_property("[0].x"), "1");
+}
+
+TEST_F(JsonPanel, AMillionNodesLoadAndExpand) {
+  std::string big = "[";
+  for (int i = 0; i < 1000000; ++i) {
+    if (i) big += ',';
+    big += std::to_string(i);
+  }
+  big += "]";
+  editor_->setText(QString::fromLatin1(big));
+  click("按钮_加载1");
+  QModelIndex root = model()->index(0, 0);
+  EXPECT_EQ(model()->rowCount(root), 1000000);
+  EXPECT_TRUE(tree_->isExpanded(root));
+  tree_->setCurrentIndex(model()->index(999999, 0, root));
+  EXPECT_EQ(log_->text(), "[999999]");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
