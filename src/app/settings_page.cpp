@@ -11,6 +11,7 @@
 #include "app/file_dialogs.h"
 #include "app/services.h"
 #include "app/settings.h"
+#include "app/skin_panel.h"
 #include "codec/qt_text.h"
 
 namespace app {
@@ -107,6 +108,7 @@ void build_settings_page(QWidget* page, PanelContext& ctx) {
   text->setGeometry(4, 16, 784, 346);
   text->setReadOnly(true);
   text->setPlainText(about_text());
+  build_skin_controls(page, ctx);
 }
 
 }  // namespace app
