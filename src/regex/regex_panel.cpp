@@ -82,7 +82,8 @@ void lay_out_builder(QGroupBox* group) {
   auto* tips = app::make_multiline(group, "编辑框2");
   tips->setPlainText(codec::to_multiline(codec::gbk(
       "温馨提示：\r\n1、万能表达式 (.*?) .*?  ([\\s\\S]*?) \r\n2、\\是转义符，匹配特殊符号需要转义")));
-  tips->setMaximumHeight(64);
+  tips->setMinimumHeight(72);
+  tips->setMaximumHeight(84);
   auto* grid = new QGridLayout(group);
   grid->addWidget(new QLabel(QStringLiteral("原文本："), group), 0, 0);
   grid->addWidget(source, 0, 1, 1, 2);

@@ -14,6 +14,7 @@
 #include "app/paths.h"
 #include "app/services.h"
 #include "app/settings.h"
+#include "app/snippet.h"
 #include "codec/qt_text.h"
 #include "regex/regex_codegen.h"
 #include "support/recording_ui_host.h"
