@@ -5,6 +5,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "json/json_document.h"
+#include "json/json_compress.h"
 #include "json/json_ops.h"
 #include "json/json_tree.h"
 

@@ -1,17 +1,8 @@
 #include "json/json_ops.h"
 
 #include "codec/qt_text.h"
-#include "script/transforms_lib.h"
 
 namespace json {
-
-std::optional<Text> compress_json(const Text& text) {
-  Text r = script::minify(text);
-  // jsmin fails on an unterminated string or comment; emptying the editor then would lose the text.
-  if (r.empty() && !text.empty()) return std::nullopt;
-  if (!r.empty()) r.erase(0, 1);
-  return r;
-}
 
 Text strip_escapes(const Text& text) {
   Text out;

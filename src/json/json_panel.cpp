@@ -15,6 +15,7 @@
 #include "app/services.h"
 #include "app/snippet.h"
 #include "codec/qt_text.h"
+#include "json/json_compress.h"
 #include "json/json_ops.h"
 #include "json/json_tree_model.h"
 

@@ -2,6 +2,7 @@
 
 #include "codec/qt_text.h"
 #include "json/json_document.h"
+#include "json/json_compress.h"
 #include "json/json_ops.h"
 #include "json/json_tree.h"
 #include "script/transforms_lib.h"
