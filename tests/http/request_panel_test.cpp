@@ -1,0 +1,249 @@
+// The request page over real widgets: test runs against loopback servers, re-decoding, clear,
+// forged-address boxes, the analyzer and the code generator.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
+
+#include "app/controls.h"
+#include "app/paths.h"
+#include "app/services.h"
+#include "codec/qt_text.h"
+#include "http/request_panel.h"
+#include "loopback.h"
+#include "support/recording_ui_host.h"
+
+namespace {
+
+std::string ok(const std::string& body, const std::string& extra = "") {
+  return "HTTP/1.1 200 OK\r\n" + extra + "Content-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + body;
+}
+
+std::string png_bytes() {
+  QImage image(4, 3, QImage::Format_RGB32);
+  image.fill(Qt::red);
+  QByteArray data;
+  QBuffer buffer(&data);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return data.toStdString();
+}
+
+class RequestPanel : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    tmp_ = new QTemporaryDir;
+    qputenv("MOHENG_DATA_DIR", (tmp_->path() + "/data").toUtf8());
+    app::reset_data_directory();
+    services_ = new app::Services;
+  }
+  static void TearDownTestSuite() {
+    delete services_;
+    delete tmp_;
+  }
+  void SetUp() override {
+    page_ = std::make_unique<QWidget>();
+    page_->resize(800, 640);
+    app::PanelContext ctx{page_.get(), *services_, ui_};
+    http::build_request_page(page_.get(), ctx);
+  }
+  template <class T = QWidget>
+  T* get(const char* name) {
+    T* w = app::find_control<T>(page_.get(), name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QString line(const char* name) { return get<QLineEdit>(name)->text(); }
+  QString box(const char* name) { return get<QPlainTextEdit>(name)->toPlainText(); }
+  void set_line(const char* name, const QString& t) { get<QLineEdit>(name)->setText(t); }
+  void click(const char* name) { get<QPushButton>(name)->click(); }
+  // Lets the window run until cond holds; the bound only stops a broken test from hanging.
+  template <class Cond>
+  bool process_until(Cond cond) {
+    QElapsedTimer t;
+    t.start();
+    while (!cond() && t.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return cond();
+  }
+  QSize picture_size() { return get<QLabel>("图片框_图像预览")->property("picture_size").toSize(); }
+
+  static inline QTemporaryDir* tmp_ = nullptr;
+  static inline app::Services* services_ = nullptr;
+  testing_support::RecordingUiHost ui_;
+  std::unique_ptr<QWidget> page_;
+};
+
+TEST_F(RequestPanel, StartsWithTheFormsTexts) {
+  EXPECT_EQ(line("编辑框_超时时间"), "1500");
+  EXPECT_EQ(line("编辑框_内容类型"), "application/x-www-form-urlencoded");
+  EXPECT_TRUE(line("编辑框_浏览器头").startsWith("Mozilla/5.0 (Windows NT 10.0; WOW64)"));
+  EXPECT_TRUE(box("编辑框_返回Cookie1").startsWith(QStringLiteral("1、当用户在提交网址、提交数据中")));
+  EXPECT_TRUE(box("编辑框_返回Cookie1").endsWith(QStringLiteral("6、支持Gzip访问方式")));
+  EXPECT_EQ(get<QComboBox>("组合框_请求命令")->count(), 2);
+  EXPECT_EQ(get<QComboBox>("组合框_请求方式")->itemText(7), "CONNECT");
+  EXPECT_FALSE(get<QCheckBox>("忽略证书错误")->isChecked());
+  auto* tabs = get<QTabWidget>("高级选择夹1");
+  ASSERT_EQ(tabs->count(), 7);
+  EXPECT_EQ(tabs->tabText(6), QStringLiteral("POST格式说明"));
+}
+
+TEST_F(RequestPanel, EmptyAddressWarns) {
+  click("按钮_测试");
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, QStringLiteral("无提交地址"));
+  EXPECT_EQ(ui_.messages[0].title, QStringLiteral("警告"));
+  EXPECT_EQ(ui_.messages[0].icon, app::MessageIcon::Warning);
+}
+
+TEST_F(RequestPanel, RunShowsBodyHeadersAndCookies) {
+  http_test::RawServer server([](const std::string&, int) {
+    return ok(std::string("body\0tail", 9), "Set-Cookie: s=2; path=/\r\n");
+  });
+  set_line("编辑框_请求地址", QString::fromStdString(server.base() + "/r"));
+  set_line("编辑框_Cookie", "a=1");
+  set_line("编辑框_超时时间", "0");  // wait for the end, however long
+  click("按钮_测试");
+  EXPECT_EQ(box("编辑框_请求结果"), "body");  // the text ends at the zero byte
+  EXPECT_EQ(box("编辑框_返回Cookie"), "s=2; path=/; a=1");
+  EXPECT_TRUE(box("编辑框_返回协议头").startsWith("HTTP/1.1 200 OK\nSet-Cookie: s=2; path=/\n"));
+  EXPECT_EQ(services_->request().cookie, "s=2; path=/; a=1");
+  EXPECT_TRUE(get<QLabel>("标签_运行状态")->text().contains(QStringLiteral("完成")));
+
+  // The object engine through the same page.
+  get<QComboBox>("组合框_请求命令")->setCurrentIndex(1);
+  click("按钮_测试");
+  EXPECT_EQ(box("编辑框_请求结果"), "body");
+  EXPECT_EQ(box("编辑框_返回Cookie"), "s=2;path=/");
+  EXPECT_TRUE(get<QLabel>("标签_运行状态")->text().contains(QStringLiteral("状态 200")));
+}
+
+TEST_F(RequestPanel, WaitEndsAtTheTimeOutAndResultsArriveLater) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  http_test::RawServer server([&](const std::string&, int) {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return release; });
+    return ok("late answer");
+  });
+  set_line("编辑框_请求地址", QString::fromStdString(server.base() + "/slow"));
+  set_line("编辑框_超时时间", "200");
+  click("按钮_测试");  // returns although the server has not answered
+  EXPECT_EQ(box("编辑框_请求结果"), "");
+  EXPECT_TRUE(get<QLabel>("标签_运行状态")->text().contains(QStringLiteral("请求进行中"))) << get<QLabel>("标签_运行状态")->text().toStdString();
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
+  EXPECT_TRUE(process_until([&] { return box("编辑框_请求结果") == "late answer"; }));
+}
+
+TEST_F(RequestPanel, MojibakeThenRedecodingAndPictures) {
+  const std::string png = png_bytes();
+  http_test::RawServer server([&](const std::string& req, int) {
+    if (req.find(" /png ") != std::string::npos) return ok(png);
+    return ok("\xE4\xB8\xAD\xE6\x96\x87 \\u4e2d");
+  });
+  set_line("编辑框_请求地址", QString::fromStdString(server.base() + "/text"));
+  set_line("编辑框_超时时间", "0");
+  click("按钮_测试");
+  EXPECT_NE(box("编辑框_请求结果"), QStringLiteral("中文 \\u4e2d"));
+  get<QCheckBox>("选择框_UTF8解码")->click();
+  EXPECT_EQ(box("编辑框_请求结果"), QStringLiteral("中文 \\u4e2d"));
+  get<QCheckBox>("选择框_USC2解码")->click();
+  EXPECT_EQ(box("编辑框_请求结果"), QStringLiteral("中文 中"));
+
+  get<QCheckBox>("选择框_图片")->setChecked(true);
+  set_line("编辑框_请求地址", QString::fromStdString(server.base() + "/png"));
+  get<QCheckBox>("选择框_UTF8解码")->setChecked(false);
+  get<QCheckBox>("选择框_USC2解码")->setChecked(false);
+  click("按钮_测试");
+  EXPECT_EQ(picture_size(), QSize(4, 3));
+
+  click("按钮_清空");
+  EXPECT_EQ(picture_size(), QSize());
+  get<QPlainTextEdit>("编辑框_请求结果")->setPlainText(
+      QStringLiteral("data:image/jpg;base64,") +
+      QString::fromLatin1(QByteArray::fromStdString(png).toBase64()).replace("/", "\\/"));
+  get<QCheckBox>("选择框_Base64解码")->click();
+  EXPECT_EQ(picture_size(), QSize(4, 3));
+}
+
+TEST_F(RequestPanel, ClearAndForgedAddressBoxes) {
+  set_line("编辑框_请求地址", "x");
+  set_line("编辑框_代理信息", "p:1");
+  set_line("编辑框_浏览器头", "mine");
+  set_line("编辑框_超时时间", "99");
+  get<QPlainTextEdit>("编辑框_代码")->setPlainText("code");
+  get<QCheckBox>("选择框_重定向")->setChecked(true);
+  get<QComboBox>("组合框_请求方式")->setCurrentIndex(2);
+  click("按钮_清空");
+  EXPECT_EQ(line("编辑框_请求地址"), "");
+  EXPECT_EQ(box("编辑框_代码"), "");
+  EXPECT_FALSE(get<QCheckBox>("选择框_重定向")->isChecked());
+  EXPECT_TRUE(line("编辑框_浏览器头").startsWith("Mozilla/5.0"));
+  EXPECT_EQ(line("编辑框_代理信息"), "p:1");
+  EXPECT_EQ(line("编辑框_超时时间"), "99");
+  EXPECT_EQ(get<QComboBox>("组合框_请求方式")->currentIndex(), 2);
+
+  auto* fake1 = get<QCheckBox>("选择框_伪装IP");
+  auto* fake2 = get<QCheckBox>("选择框_伪装IP2");
+  fake2->click();
+  fake1->click();
+  EXPECT_TRUE(fake1->isChecked());
+  EXPECT_FALSE(fake2->isChecked());
+  fake1->click();  // clearing one does not tick the other
+  EXPECT_FALSE(fake1->isChecked());
+  EXPECT_FALSE(fake2->isChecked());
+}
+
+TEST_F(RequestPanel, AnalyzerFillsTheFieldsFromTheClipboard) {
+  set_line("编辑框_来源地址", "kept");
+  ui_.clipboard = QStringLiteral("POST /login HTTP/1.1\nHost: a.example\nUser-Agent: UA\nX-Extra: 1\nCookie: k=v\n\nuser=1");
+  click("按钮_分析");
+  EXPECT_EQ(line("编辑框_请求地址"), "http://a.example/login");
+  EXPECT_EQ(get<QComboBox>("组合框_请求方式")->currentIndex(), 1);
+  EXPECT_EQ(line("编辑框_浏览器头"), "UA");
+  EXPECT_EQ(line("编辑框_来源地址"), "kept");
+  EXPECT_EQ(line("编辑框_Cookie"), "k=v");
+  EXPECT_EQ(box("编辑框_自定义协议头"), "Host: a.example\nX-Extra: 1\n");
+  EXPECT_EQ(box("编辑框_POST参数"), "user=1");
+}
+
+TEST_F(RequestPanel, GeneratorWritesCopiesAndReports) {
+  set_line("编辑框_请求地址", "http://a.example/");
+  click("按钮_生成代码");
+  EXPECT_TRUE(box("编辑框_代码").startsWith(QStringLiteral(".版本 2\n")));
+  EXPECT_EQ(ui_.clipboard, box("编辑框_代码").replace("\n", "\r\n"));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, QStringLiteral("已复制代码到剪辑版，请到易语言IDE粘贴使用"));
+  EXPECT_EQ(ui_.messages[0].title, QStringLiteral("提示"));
+  EXPECT_EQ(services_->request().url, "http://a.example/");
+
+  ui_.clipboard_refuses = true;
+  click("按钮_生成代码");
+  ASSERT_EQ(ui_.messages.size(), 2u);
+  EXPECT_EQ(ui_.messages[1].text, QStringLiteral("复制失败，请自行到代码区域复制使用"));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
