@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <QString>
+#include <chrono>
 #include <limits>
 #include <memory>
 
@@ -17,7 +18,6 @@ namespace {
 constexpr uint32_t kUnset = std::numeric_limits<uint32_t>::max();
 
 // Limits that keep a pathological expression from freezing the window: the engine gives up instead.
-constexpr uint32_t kMatchLimit = 10'000'000;
 constexpr uint32_t kDepthLimit = 1'000'000;
 constexpr uint32_t kHeapLimitKiB = 256 * 1024;
 constexpr size_t kJitStackMax = 8 * 1024 * 1024;
@@ -117,7 +117,7 @@ bool RegexObject::compile_and_execute(const Text& pattern, const Text& subject, 
     release();
     return true;
   }
-  pcre2_set_match_limit(mctx.get(), kMatchLimit);
+  pcre2_set_match_limit(mctx.get(), match_limit_);
   pcre2_set_depth_limit(mctx.get(), kDepthLimit);
   pcre2_set_heap_limit(mctx.get(), kHeapLimitKiB);
   if (jit) {
@@ -130,7 +130,16 @@ bool RegexObject::compile_and_execute(const Text& pattern, const Text& subject, 
   const size_t pairs = captures + 1;
   PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.get());
   size_t start = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(time_budget_ms_);
+  size_t attempts = 0;
   while (start <= length) {
+    // Each attempt is bounded by the match limit, but many slow attempts add up; the clock is read
+    // every so often so that it costs nothing next to the matching.
+    if ((++attempts & 63) == 0 && std::chrono::steady_clock::now() > deadline) {
+      status_ = RunStatus::MatchFailed;
+      offsets_.clear();
+      break;
+    }
     int rc = jit ? pcre2_jit_match(code.get(), text, length, start, 0, data.get(), mctx.get())
                  : pcre2_match(code.get(), text, length, start, PCRE2_NO_UTF_CHECK, data.get(), mctx.get());
     if (rc == PCRE2_ERROR_NOMATCH) break;

@@ -41,6 +41,13 @@ class RegexObject {
 
   RunStatus status() const { return status_; }
 
+  // How much work one search may do before the engine gives up: the match limit of a single attempt,
+  // and the time for a whole global search (checked between matches).
+  void set_limits(uint32_t match_limit, int time_budget_ms) {
+    match_limit_ = match_limit;
+    time_budget_ms_ = time_budget_ms;
+  }
+
  private:
   void release();
   Text slice(size_t pair) const;
@@ -49,6 +56,8 @@ class RegexObject {
   std::vector<uint32_t> offsets_;    // per match (1 + groups) start/end pairs into subject_
   int groups_ = 0;
   RunStatus status_ = RunStatus::Ok;
+  uint32_t match_limit_ = 10'000'000;
+  int time_budget_ms_ = 15'000;
 };
 
 // The pattern with "#引号" replaced by a double quote (GBK in, GBK out).

@@ -77,6 +77,11 @@ TEST(RegexObject, PathologicalPatternGivesUpInsteadOfHanging) {
   // The object is usable again afterwards.
   ASSERT_TRUE(re.compile_and_execute("a+", subject));
   EXPECT_EQ(re.match_count(), 1);
+  // Many attempts that each stay under the match limit still end when the search runs out of time.
+  re.set_limits(10'000'000, 0);
+  ASSERT_TRUE(re.compile_and_execute("a", Text(200, 'a')));
+  EXPECT_EQ(re.status(), regex::RunStatus::MatchFailed);
+  EXPECT_EQ(re.match_count(), 0);
 }
 
 TEST(RegexObject, ManyMatchesOverABigSubject) {
