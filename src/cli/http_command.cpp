@@ -1,10 +1,190 @@
-// Commands of this group arrive with their workbench.
+// The request page's buttons on the command line: the same core calls, the same texts.
+#include <cstdio>
+#include <string>
+
+#include "app/snippet.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "codec/qt_text.h"
+#include "http/capture_analyzer.h"
+#include "http/request_codegen.h"
+#include "http/test_run.h"
+#include "http/text_ops.h"
 
 namespace cli {
+namespace {
 
-int run_http(std::vector<std::string>) { return usage_error("this command is not available yet"); }
-int run_codegen_request(std::vector<std::string>) { return usage_error("this command is not available yet"); }
+constexpr const char* kHttpHelp =
+    "Usage: moheng-cli http COMMAND [field options] [--gbk]\n"
+    "  send [--print PARTS]   the test button; PARTS: body,headers,cookie,merged-cookie,sent-headers,status\n"
+    "  assemble               the request record after assembly, one part per field\n"
+    "  analyze                the analyzer button with the input as the clipboard text\n"
+    "Field options: --url --method N|NAME --data --cookie --referer --user-agent --accept --content-type\n"
+    "  --headers TEXT --no-redirect --proxy TEXT --upload FILE --fake-ip 1|2 --engine 0|1 --picture --utf8\n"
+    "  --usc2 --insecure\n";
+
+// Line ends of a --headers value as the page's box would give them: CR LF between lines.
+Text crlf_lines(const Text& text) {
+  Text out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+// Reads the field options into the page's fields; "" on success, else the usage error.
+std::string take_fields(Args& args, http::RequestPage& page) {
+  auto text = [&](const char* name, Text& field) {
+    if (auto v = args.value(name)) field = option_text(*v);
+  };
+  text("--url", page.url);
+  text("--data", page.post_data);
+  text("--cookie", page.cookie);
+  text("--referer", page.referer);
+  text("--user-agent", page.user_agent);
+  text("--accept", page.accept);
+  text("--content-type", page.content_type);
+  text("--proxy", page.proxy_text);
+  text("--upload", page.upload_path);
+  if (auto v = args.value("--headers")) page.custom_headers = crlf_lines(option_text(*v));
+  if (auto v = args.value("--method")) {
+    if (!v->empty() && v->find_first_not_of("0123456789") == std::string::npos) {
+      page.method = std::atoi(v->c_str());
+      if (page.method > 7) return "--method: an index from 0 to 7 or a method name";
+    } else {
+      const Text upper = *v;
+      page.method = http::method_index(upper);
+      if (page.method == 0 && upper != "GET") return "--method: unknown method " + *v;
+    }
+  }
+  if (auto v = args.value("--fake-ip")) {
+    if (*v == "1") page.fake_ip = true;
+    else if (*v == "2") page.fake_ip2 = true;
+    else return "--fake-ip takes 1 or 2";
+  }
+  if (auto v = args.value("--engine")) {
+    if (*v == "0") page.engine = 0;
+    else if (*v == "1") page.engine = 1;
+    else return "--engine takes 0 or 1";
+  }
+  page.no_redirect = args.flag("--no-redirect");
+  page.picture = args.flag("--picture");
+  page.utf8 = args.flag("--utf8");
+  page.usc2 = args.flag("--usc2");
+  page.insecure = args.flag("--insecure");
+  if (args.missing_value()) return "an option is missing its value";
+  return {};
+}
+
+void write_bytes_part(const std::string& name, const Bytes& bytes) {
+  std::fputs(("== " + name + "\n").c_str(), stdout);
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+int send(Args& args, const Io& io) {
+  http::RequestPage page;
+  std::string printed = "body";
+  if (auto v = args.value("--print")) printed = *v;
+  if (auto e = take_fields(args, page); !e.empty()) return usage_error(e);
+  if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
+    return usage_error(e.empty() ? "http send takes no positional arguments" : e);
+  }
+  std::vector<std::string> parts;
+  for (const Text& p : http::split(printed, ",")) {
+    static const char* const kParts[] = {"body", "headers", "cookie", "merged-cookie", "sent-headers", "status"};
+    bool known = false;
+    for (const char* k : kParts) known = known || p == k;
+    if (!known) return usage_error("--print: unknown part " + p);
+    parts.push_back(p);
+  }
+  if (page.url.empty()) return fail(codec::gbk("无提交地址"));
+
+  http::RequestSpec spec;
+  const http::RunOutcome out = http::run_request(page, spec);
+  if (!out.error.empty() && out.status == 0 && out.returned_headers.empty()) {
+    std::fprintf(stderr, "http: no answer (%s)\n", out.error.c_str());
+  }
+  for (const std::string& p : parts) {
+    Text value;
+    if (p == "body") value = out.result_text;
+    else if (p == "headers") value = out.returned_headers;
+    else if (p == "cookie") value = out.returned_cookie;
+    else if (p == "merged-cookie") value = spec.cookie;
+    else if (p == "sent-headers") value = spec.headers;
+    else value = std::to_string(out.status);
+    if (parts.size() == 1) write_output(io, value);
+    else write_part(io, p, value);
+  }
+  return 0;
+}
+
+int assemble(Args& args, const Io& io) {
+  http::RequestPage page;
+  if (auto e = take_fields(args, page); !e.empty()) return usage_error(e);
+  if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
+    return usage_error(e.empty() ? "http assemble takes no positional arguments" : e);
+  }
+  http::RequestSpec spec;
+  http::assemble_request(page, spec);
+  write_part(io, "url", spec.url);
+  write_part(io, "method", std::to_string(spec.method));
+  write_part(io, "post_data", spec.post_data);
+  write_part(io, "cookie", spec.cookie);
+  write_part(io, "headers", spec.headers);
+  write_part(io, "no_redirect", spec.no_redirect ? "1" : "0");
+  write_part(io, "proxy", spec.proxy);
+  write_part(io, "proxy_user", spec.proxy_user);
+  write_bytes_part("upload_body", spec.upload_body);
+  return 0;
+}
+
+int analyze(Args& args, const Io& io) {
+  if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
+    return usage_error(e.empty() ? "http analyze takes no arguments" : e);
+  }
+  const http::CaptureFields f = http::analyze_capture(read_input(io));
+  write_part(io, "编辑框_请求地址", f.url);
+  if (f.referer) write_part(io, "编辑框_来源地址", *f.referer);
+  write_part(io, "编辑框_Cookie", f.cookie);
+  if (f.user_agent) write_part(io, "编辑框_浏览器头", *f.user_agent);
+  if (f.content_type) write_part(io, "编辑框_内容类型", *f.content_type);
+  if (f.accept) write_part(io, "编辑框_Aceept", *f.accept);
+  write_part(io, "组合框_请求方式", std::to_string(f.method));
+  if (f.post_data) write_part(io, "编辑框_POST参数", *f.post_data);
+  write_part(io, "编辑框_自定义协议头", f.custom_headers);
+  return 0;
+}
+
+}  // namespace
+
+int run_http(std::vector<std::string> raw) {
+  if (raw.empty() || raw[0] == "--help" || raw[0] == "-h") {
+    std::fputs(kHttpHelp, raw.empty() ? stderr : stdout);
+    return raw.empty() ? 2 : 0;
+  }
+  const std::string command = raw[0];
+  Args args(std::vector<std::string>(raw.begin() + 1, raw.end()));
+  const Io io = take_io_options(args);
+  if (command == "send") return send(args, io);
+  if (command == "assemble") return assemble(args, io);
+  if (command == "analyze") return analyze(args, io);
+  return usage_error("http: unknown command " + command);
+}
+
+int run_codegen_request(std::vector<std::string> raw) {
+  Args args(std::move(raw));
+  const Io io = take_io_options(args);
+  http::RequestPage page;
+  if (auto e = take_fields(args, page); !e.empty()) return usage_error(e);
+  if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
+    return usage_error(e.empty() ? "codegen request takes no positional arguments" : e);
+  }
+  http::RequestSpec spec;
+  write_output(io, http::request_code(page, spec, app::module_download_address()));
+  return 0;
+}
 
 }  // namespace cli
