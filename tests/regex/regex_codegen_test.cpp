@@ -42,7 +42,7 @@ TEST(RegexCodegen, UniversalExpressionBuilder) {
       {"abc", "", "abc"},
       {"abc", ",b,", "a([\\s\\S]*?)c"},
       // A piece never starts inside a double-byte character (GBK trail bytes can look like ASCII).
-      {"表@", "@", "表([\\s\\S]*?)"},
+      {"傿b", "B", "傿([\\s\\S]*?)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(regex::build_universal_expression(gbk(c.source), gbk(c.pieces)), gbk(c.expected)) << c.source;
