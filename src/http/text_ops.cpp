@@ -1,8 +1,6 @@
 #include "http/text_ops.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
+#include "codec/codecs.h"
 
 namespace http {
 
@@ -59,18 +57,7 @@ bool contains_nocase(std::string_view hay, std::string_view needle) {
 }
 
 Text replace_pairs(Text text, const std::vector<std::pair<Text, Text>>& pairs) {
-  for (const auto& [find, with] : pairs) {
-    if (find.empty()) continue;
-    Text out;
-    size_t pos = 0;
-    for (size_t hit; (hit = find_nocase(text, find, pos)) != Text::npos; pos = hit + find.size()) {
-      out.append(text, pos, hit - pos);
-      out += with;
-    }
-    out.append(text, pos, Text::npos);
-    text = std::move(out);
-  }
-  return text;
+  return codec::replace_pairs(text, pairs);
 }
 
 Text replace_all(Text text, std::string_view find, std::string_view with) {
@@ -95,20 +82,7 @@ std::vector<Text> split(const Text& text, std::string_view separator) {
   return parts;
 }
 
-Text timestamp_text(int digits) {
-  // Counted from 1970-01-01 08:00:00 local time, as the scripts these requests talk to expect.
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const long long ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
-  std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  std::tm local{};
-  localtime_r(&secs, &local);
-  const long long shifted = ms / 1000 + local.tm_gmtoff - 8 * 3600;
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%lld%03lld", shifted, ms % 1000);
-  Text t(buf);
-  return digits == 10 ? t.substr(0, 10) : t;
-}
+Text timestamp_text(int digits) { return codec::timestamp_text(digits == 10); }
 
 long long leading_number(std::string_view text) {
   long long v = 0;
