@@ -1,21 +1,119 @@
 #include "codec/encoding_panel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QPointer>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <thread>
+
+#include "codec/encoding_ops.h"
+#include "codec/qt_text.h"
 
 namespace codec {
+namespace {
+
+// Inputs above this size are converted on a worker thread so the window keeps responding.
+constexpr size_t kBackgroundThreshold = 1u << 20;
+
+class EncodingPage {
+ public:
+  EncodingPage(QWidget* page, QPlainTextEdit* input, QPlainTextEdit* output, QCheckBox* fast)
+      : page_(page), input_(input), output_(output), fast_(fast) {}
+
+  void add_button(QPushButton* b) { buttons_.push_back(b); }
+
+  void click(EncodingButton button) {
+    if (busy_) return;
+    const Text t = from_multiline(input_->toPlainText());
+    const bool fast = fast_->isChecked();
+    if (t.size() <= kBackgroundThreshold) {
+      output_->setPlainText(to_multiline(encoding_output(button, t, fast)));
+      return;
+    }
+    set_busy(true);
+    QPointer<QWidget> guard(page_);
+    // The worker owns a copy of the input; its result comes back to the UI thread and is dropped
+    // there if the page has gone meanwhile.
+    std::thread([this, guard, button, t, fast] {
+      QString shown = to_multiline(encoding_output(button, t, fast));
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [this, guard, shown = std::move(shown)] {
+            if (!guard) return;
+            output_->setPlainText(shown);
+            set_busy(false);
+          },
+          Qt::QueuedConnection);
+    }).detach();
+  }
+
+ private:
+  void set_busy(bool busy) {
+    busy_ = busy;
+    for (QPushButton* b : buttons_) b->setEnabled(!busy);
+    output_->setReadOnly(busy);
+    if (busy) {
+      output_->setPlainText(QString());
+      output_->setPlaceholderText(QStringLiteral("正在转换，请稍候……"));
+      page_->setCursor(Qt::BusyCursor);
+    } else {
+      output_->setPlaceholderText(QString());
+      page_->unsetCursor();
+    }
+  }
+
+  QWidget* page_;
+  QPlainTextEdit* input_;
+  QPlainTextEdit* output_;
+  QCheckBox* fast_;
+  std::vector<QPushButton*> buttons_;
+  bool busy_ = false;
+};
+
+}  // namespace
 
 void build_encoding_page(QWidget* page, app::PanelContext&) {
-  auto* grid = new QGridLayout(page);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(8, 8, 8, 8);
+  column->setSpacing(6);
+
   auto* input = app::make_multiline(page, "编辑框_编码前");
   auto* output = app::make_multiline(page, "编辑框_编码后");
-  auto* fast = app::make_control<QCheckBox>(page, "选择框_极速", QStringLiteral("极速模式"));
+  auto* fast = app::make_control<QCheckBox>(page, "选择框_极速", QStringLiteral("极速[适合大数据量]"));
   auto* length = app::make_control<QLabel>(page, "标签38");
-  grid->addWidget(input, 0, 0, 1, 2);
-  grid->addWidget(fast, 1, 0);
-  grid->addWidget(length, 1, 1);
-  grid->addWidget(output, 2, 0, 1, 2);
+
+  column->addWidget(input, 1);
+
+  auto* buttons = new QGridLayout;
+  buttons->setHorizontalSpacing(6);
+  buttons->setVerticalSpacing(4);
+  // The page object lives as long as the page widget and is freed with it.
+  auto* state = new EncodingPage(page, input, output, fast);
+  QObject::connect(page, &QObject::destroyed, [state] { delete state; });
+  const auto& infos = encoding_buttons();
+  constexpr int kPerRow = 7;
+  for (size_t i = 0; i < infos.size(); ++i) {
+    const auto& info = infos[i];
+    auto* b = app::make_control<QPushButton>(page, info.object_name, QString::fromUtf8(info.caption));
+    b->setMinimumWidth(96);
+    state->add_button(b);
+    const EncodingButton id = info.id;
+    QObject::connect(b, &QPushButton::clicked, page, [state, id] { state->click(id); });
+    buttons->addWidget(b, static_cast<int>(i) / kPerRow, static_cast<int>(i) % kPerRow);
+  }
+  column->addLayout(buttons);
+
+  auto* options = new QHBoxLayout;
+  options->addWidget(fast);
+  options->addStretch(1);
+  options->addWidget(length);
+  column->addLayout(options);
+
+  column->addWidget(output, 1);
 }
 
 }  // namespace codec

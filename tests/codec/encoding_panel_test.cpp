@@ -1,0 +1,114 @@
+// The text-conversion page in the started window: buttons by their names, fast mode, the length
+// label, and a large input converted off the UI thread.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "app/controls.h"
+#include "app/main_window.h"
+#include "app/paths.h"
+#include "app/services.h"
+#include "codec/encoding_ops.h"
+#include "codec/qt_text.h"
+#include "support/recording_ui_host.h"
+
+namespace {
+
+class EncodingPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(tmp_.isValid());
+    qputenv("MOHENG_DATA_DIR", (tmp_.path() + "/data").toUtf8());
+    app::reset_data_directory();
+    services_ = std::make_unique<app::Services>();
+    window_ = std::make_unique<app::MainWindow>(*services_, ui_);
+    window_->start_up({}, nullptr, false);
+  }
+  void TearDown() override {
+    window_.reset();
+    services_.reset();
+    qunsetenv("MOHENG_DATA_DIR");
+    app::reset_data_directory();
+  }
+  template <class T = QWidget>
+  T* control(const char* name) {
+    T* w = app::find_control<T>(window_.get(), name);
+    EXPECT_NE(w, nullptr) << name;
+    return w;
+  }
+  QString click(const char* button, const QString& input, bool fast = false) {
+    control<QPlainTextEdit>("编辑框_编码前")->setPlainText(input);
+    control<QCheckBox>("选择框_极速")->setChecked(fast);
+    control<QPushButton>(button)->click();
+    return control<QPlainTextEdit>("编辑框_编码后")->toPlainText();
+  }
+
+  QTemporaryDir tmp_;
+  testing_support::RecordingUiHost ui_;
+  std::unique_ptr<app::Services> services_;
+  std::unique_ptr<app::MainWindow> window_;
+};
+
+}  // namespace
+
+TEST_F(EncodingPanelTest, ControlsAndCaptions) {
+  EXPECT_EQ(control<QCheckBox>("选择框_极速")->text(), QStringLiteral("极速[适合大数据量]"));
+  for (const auto& info : codec::encoding_buttons()) {
+    auto* b = control<QPushButton>(info.object_name);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->text(), QString::fromUtf8(info.caption));
+  }
+  EXPECT_EQ(control<QPushButton>("Usc2解码1")->text(), QStringLiteral("Unicode解码"));
+  // The page fits the navigation control: every control lies inside the page.
+  QWidget* page = control<QPlainTextEdit>("编辑框_编码前")->parentWidget();
+  window_->show();
+  for (const auto& info : codec::encoding_buttons()) {
+    auto* b = control<QPushButton>(info.object_name);
+    EXPECT_TRUE(page->rect().contains(QRect(b->mapTo(page, QPoint(0, 0)), b->size()))) << info.object_name;
+  }
+}
+
+TEST_F(EncodingPanelTest, ButtonsWriteTheirLines) {
+  EXPECT_EQ(click("URL编码", "a b"), QStringLiteral("不编码数字：a%20b\n编码数字：%61%20%62\n"));
+  EXPECT_EQ(click("URL编码", QStringLiteral("中"), true),
+            codec::to_multiline(codec::encoding_output(codec::EncodingButton::UrlEncode, codec::gbk("中"), true)));
+  EXPECT_EQ(click("Base64编码", "abc", true), QStringLiteral("YWJj\n\n"));
+  EXPECT_EQ(click("Base64解码", "YWJj"), QStringLiteral("不去空白字节集：abc\n去空白字节集：abc\n"));
+  EXPECT_EQ(click("UTF8解码", "E4B8AD").split('\n').value(1), QStringLiteral("编码_Utf8到Unicode：2D4E0000"));
+  EXPECT_EQ(click("Unicode编码", QStringLiteral("中")).split('\n').value(1),
+            QStringLiteral("编码_Ansi到Unicode_文本型：&#20013"));
+  EXPECT_EQ(click("MD4_MD5_SHA1", "abc").split('\n').value(1), QStringLiteral("MD5(32)：900150983cd24fb0d6963f7d28e17f72"));
+  // A multi-line input reaches the codecs with CR LF line ends.
+  EXPECT_EQ(click("Base64编码", "a\nb"), QStringLiteral("YQ0KYg==\n"));
+  EXPECT_EQ(click("Usc2解码", QStringLiteral("it's\n%u4E2D")), QStringLiteral("it's\n中\n"));
+}
+
+TEST_F(EncodingPanelTest, LengthLabelCountsGbkBytes) {
+  control<QPlainTextEdit>("编辑框_编码前")->setPlainText(QStringLiteral("中a\nb"));
+  EXPECT_EQ(control<QLabel>("标签38")->text(), QStringLiteral("文本长度：6"));
+}
+
+TEST_F(EncodingPanelTest, LargeInputIsConvertedOffTheUiThread) {
+  // Over the 1 MiB threshold, in lines so that the boxes lay it out quickly.
+  QString big;
+  for (int i = 0; i < 12000; ++i) big += QString(99, QLatin1Char('a' + i % 26)) + QLatin1Char('\n');
+  auto* output = control<QPlainTextEdit>("编辑框_编码后");
+  auto* button = control<QPushButton>("Base64编码");
+  control<QPlainTextEdit>("编辑框_编码前")->setPlainText(big);
+  control<QCheckBox>("选择框_极速")->setChecked(true);
+  QSignalSpy done(output, &QPlainTextEdit::textChanged);
+  button->click();
+  // While the worker runs the buttons are disabled and the box says so.
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_FALSE(output->placeholderText().isEmpty());
+  while (!button->isEnabled()) ASSERT_TRUE(done.wait(60000));
+  const QString expected = codec::to_multiline(
+      codec::encoding_output(codec::EncodingButton::Base64Encode, codec::from_multiline(big), true));
+  EXPECT_EQ(output->toPlainText(), expected);
+  EXPECT_TRUE(output->placeholderText().isEmpty());
+}
