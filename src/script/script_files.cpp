@@ -4,9 +4,9 @@
 
 #include <QPlainTextEdit>
 
-#include "app/paths.h"
 #include "app/startup.h"
 #include "codec/qt_text.h"
+#include "script/script_io.h"
 
 namespace script {
 
@@ -23,8 +23,8 @@ void log_line(QWidget* window, const Text& text) {
 void open_script_file(app::PanelContext& ctx, const std::string& path, QsciScintilla* editor) {
   app::select_page(app::find_control<QTabWidget>(ctx.window, "高级选择夹_总导航"), 1);
   app::trim_working_set();
-  const std::string bytes = app::read_file(path);
-  if (editor) editor->setText(codec::to_qstring(bytes));
+  const Text script = read_script_file(path);
+  if (editor) editor->setText(codec::to_qstring(script));
   log_line(ctx.window, codec::gbk("状态：[" + path + "]导入成功"));
 }
 
