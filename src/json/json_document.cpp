@@ -8,6 +8,10 @@
 #include <string>
 #include <system_error>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "codec/qt_text.h"
 
 namespace json {
@@ -89,6 +93,20 @@ int hex_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// Large documents fill hundreds of megabytes in one pass; on systems that fault memory in by
+// small pages that costs more than the reading, so big buffers ask for large pages.
+void advise_huge_pages(const void* p, std::size_t n) {
+#ifdef __linux__
+  constexpr std::uintptr_t kHuge = 2u << 20;
+  auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kHuge - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)p;
+  (void)n;
+#endif
 }
 
 }  // namespace
@@ -435,6 +453,14 @@ void JsonDocument::feed_bytes(const char* p, std::size_t size) {
 
 bool JsonDocument::parse_bytes(const char* data, std::size_t size) {
   clear();
+  // Growing two large arrays step by step costs more than the reading itself: reserve for the
+  // usual shapes (a node every few dozen bytes; names and values never longer than the input).
+  table_.texts_.reserve(size + size / 8 + 64);
+  table_.slots_.reserve(size / 10 + 16);
+  if (size >= (8u << 20)) {
+    advise_huge_pages(table_.texts_.data(), size);
+    advise_huge_pages(table_.slots_.data(), table_.slots_.capacity() * sizeof(NodeTable::Slot));
+  }
   feed_bytes(data, size);
   return node_count() > 1;
 }

@@ -25,6 +25,8 @@ class TextBuffer {
     data_.reserve(data_.size() + step_);
   }
   std::size_t step() const { return step_; }
+  // Makes room for `capacity` bytes at once when the final size is about known.
+  void reserve(std::size_t capacity) { data_.reserve(capacity); }
   std::size_t length() const { return data_.size(); }
 
   void append(std::string_view s) { data_.append(s.data(), s.size()); }
