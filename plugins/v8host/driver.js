@@ -32,22 +32,37 @@ function describe(err) {
   try { return 'Uncaught ' + String(err); } catch (e) { return 'Uncaught exception'; }
 }
 
+// Code that a script builds at run time (new Function, as decoded JSFuck does) has no line in the
+// tab; the context remembers the last such body so an error inside it can show the decoded code.
+const kRecorder = `(function () {
+  var Original = Function;
+  var bodies = [];
+  var Recording = new Proxy(Original, {
+    apply: function (t, self, args) { bodies.push(String(args.length ? args[args.length - 1] : '')); return Reflect.apply(t, self, args); },
+    construct: function (t, args, nt) { bodies.push(String(args.length ? args[args.length - 1] : '')); return Reflect.construct(t, args); }
+  });
+  Object.defineProperty(Original.prototype, 'constructor', { value: Recording, writable: true, configurable: true });
+  Object.defineProperty(this, 'Function', { value: Recording, writable: true, configurable: true });
+  return bodies;
+}).call(this)`;
+
 function run(req) {
   const code = req.code;
   const call = req.call;
   const timeout = req.timeout > 0 ? req.timeout : undefined;
   // A null-prototype sandbox: no object of node's own realm is reachable from the script.
   const context = vm.createContext(Object.create(null), { microtaskMode: 'afterEvaluate', codeGeneration: { strings: true, wasm: false } });
+  const bodies = vm.runInContext(kRecorder, context, { filename: 'moheng-recorder.js' });
   try {
     vm.runInContext(code, context, { filename: 'moheng-code.js', timeout });
   } catch (err) {
-    return failure(err, code, call, 'code');
+    return failure(err, code, call, 'code', bodies);
   }
   let value;
   try {
     value = vm.runInContext(call, context, { filename: 'moheng-call.js', timeout });
   } catch (err) {
-    return failure(err, code, call, 'call');
+    return failure(err, code, call, 'call', bodies);
   }
   try {
     return { ok: true, text: String(value) };
@@ -56,13 +71,19 @@ function run(req) {
   }
 }
 
-function failure(err, code, call, where) {
+function failure(err, code, call, where, bodies) {
   const place = locate(err, code);
+  // Inside a run-time built function: its body's line (the function text starts two lines above it).
+  const frames = (err && typeof err.stack === 'string' ? err.stack : '').split('\n').filter((l) => /^\s+at /.test(l));
+  const built = /<anonymous>:(\d+):\d+\)$/.exec(frames.length ? frames[0] : '');
+  if (built && bodies && bodies.length) {
+    place.source = lineOf(bodies[bodies.length - 1], Math.max(1, Number(built[1]) - 2));
+  }
   let desc = describe(err);
   if (err && err.code === 'ERR_SCRIPT_EXECUTION_TIMEOUT') desc = 'Script execution timed out';
   return {
     ok: false, line: place.line, description: desc,
-    source: place.line > 0 ? place.source : (where === 'call' ? call : lineOf(code, 1)),
+    source: place.line > 0 || place.source ? place.source : (where === 'call' ? call : lineOf(code, 1)),
   };
 }
 

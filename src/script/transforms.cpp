@@ -6,33 +6,14 @@
 #include "codec/qt_text.h"
 #include "regex/regex_object.h"
 
-#if __has_include("script/transforms_lib.h")
-#include "script/transforms_lib.h"
-#define MOHENG_HAVE_TRANSFORMS_LIB 1
-#endif
 
 namespace script {
 namespace {
 
 Text g(const char* utf8) { return codec::gbk(utf8); }
 
-Text call_beautify(const Text& code) {
-#ifdef MOHENG_HAVE_TRANSFORMS_LIB
-  return beautify(code);
-#else
-  (void)code;
-  return {};
-#endif
-}
-
-Text call_minify(const Text& code) {
-#ifdef MOHENG_HAVE_TRANSFORMS_LIB
-  return minify(code);
-#else
-  (void)code;
-  return {};
-#endif
-}
+Text call_beautify(const Text& code) { return beautify(code); }
+Text call_minify(const Text& code) { return minify(code); }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -69,23 +50,16 @@ void replace_with(Workbench& wb, const Text& result, const char* what) {
 
 }  // namespace
 
-Text run_library(const Text& library, const Text& name, const Text& argument, int time_limit_ms) {
-  ScriptEngine engine;
-  engine.set_time_limit_ms(time_limit_ms);
-  if (!engine.execute_statement(library)) return "-1";
-  return engine.run(name, argument);
-}
-
 Text packer_library() {
   QFile f(QStringLiteral(":/moheng/script/pack.js"));
   if (!f.open(QIODevice::ReadOnly)) return {};
   return f.readAll().toStdString();
 }
 
-Text eval_pack_text(const Text& script, int time_limit_ms) {
+Text eval_pack_text(const Text& script) {
   Text minified = call_minify(script);
   if (minified.empty()) minified = script;
-  return run_library(packer_library(), "encode", minified, time_limit_ms);
+  return run_library(packer_library(), "encode", minified);
 }
 
 size_t find_unpack_loop(const Text& text) {
@@ -127,7 +101,7 @@ void compress_script(Workbench& wb) {
 
 void eval_pack(Workbench& wb) {
   if (!wb.editor) return;
-  const Text r = eval_pack_text(wb.editor->text(), wb.time_limit_ms);
+  const Text r = eval_pack_text(wb.editor->text());
   if (r == "-1" || r.empty()) {
     wb.log(g("提示：加密失败，代码未改变"));
     return;
@@ -186,6 +160,8 @@ void handle_false(Workbench& wb) {
   const int n = re.match_count();
   for (int i = 1; i <= n; ++i) {
     const Text name = re.submatch_value(i, 1);
+    // "window. = x" has no name to alias; an empty one would only add a syntax error.
+    if (name.empty()) continue;
     t += "\r\n" + name + " = window." + name + ";";
   }
   wb.editor->set_text(t);

@@ -2,18 +2,15 @@
 // The tool-strip transforms of the current script: format, compress, eval pack and unpack, JSFuck
 // decoding and the "处理假" repair. Each works on the workbench's editor and does nothing without one.
 #include "codec/types.h"
+#include "script/transforms_lib.h"
 #include "script/workbench.h"
 
 namespace script {
 
-// Runs `library` in a fresh engine and calls name(argument): the result, or "-1" when the library
-// itself failed to run.
-Text run_library(const Text& library, const Text& name, const Text& argument, int time_limit_ms = 10000);
-
 // The packer script the program carries (ASCII).
 Text packer_library();
 // Packs a script: minified, then base-62 word packed inside the eval(function(p,a,c,k,e,r){…}) decoder.
-Text eval_pack_text(const Text& script, int time_limit_ms = 10000);
+Text eval_pack_text(const Text& script);
 
 void format_script(Workbench& wb);
 void compress_script(Workbench& wb);
