@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 
@@ -40,6 +41,11 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     sink->result->answered = true;
   }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  // Knowing the size up front spares the body's growing copies on big downloads.
+  if (line.size() > 15 && ascii_lower(line.substr(0, 15)) == "content-length:" && sink->result->body.empty()) {
+    const long long size = leading_number(trim_blanks(line.substr(15)));
+    if (size > 0) sink->result->body.reserve(static_cast<size_t>(std::min<long long>(size, 1LL << 30)));
+  }
   sink->result->raw_headers.append(line);
   sink->result->raw_headers += "\r\n";
   return n;
