@@ -159,7 +159,9 @@ void build_aes_page(QWidget* page, app::PanelContext& ctx) {
   g->addWidget(label(search, "iv："), 2, 0);
   g->addWidget(app::make_line(search, "编辑框_iv"), 2, 1, 1, 3);
   g->addWidget(label(search, "结果："), 3, 0, Qt::AlignTop);
-  g->addWidget(multiline(search, "编辑框_结果", 50), 3, 1, 1, 3);
+  QPlainTextEdit* expected_box = multiline(search, "编辑框_结果", 50);
+  expected_box->setMaximumHeight(80);
+  g->addWidget(expected_box, 3, 1, 1, 3);
   g->addWidget(label(search, "mode："), 4, 0);
   g->addWidget(app::make_line(search, "编辑框_mode"), 4, 1);
   g->addWidget(label(search, "padd："), 4, 2);
@@ -202,10 +204,14 @@ void build_aes_page(QWidget* page, app::PanelContext& ctx) {
   QCheckBox* data_hex = check(precise, "选择框_原文Hex", "Hex");
   p->addWidget(data_hex, 0, 2, Qt::AlignTop);
   p->addWidget(label(precise, "密钥："), 1, 0, Qt::AlignTop);
-  p->addWidget(multiline(precise, "编辑框_精准密钥", 50), 1, 1);
+  QPlainTextEdit* key_box = multiline(precise, "编辑框_精准密钥", 50);
+  key_box->setMaximumHeight(70);
+  p->addWidget(key_box, 1, 1);
   p->addWidget(check(precise, "选择框_密钥Hex", "Hex"), 1, 2, Qt::AlignTop);
   p->addWidget(label(precise, "IV："), 2, 0, Qt::AlignTop);
-  p->addWidget(multiline(precise, "编辑框_精准IV", 50), 2, 1);
+  QPlainTextEdit* iv_box = multiline(precise, "编辑框_精准IV", 50);
+  iv_box->setMaximumHeight(70);
+  p->addWidget(iv_box, 2, 1);
   p->addWidget(check(precise, "选择框_IVHex", "Hex"), 2, 2, Qt::AlignTop);
   p->addWidget(label(precise, "模式："), 3, 0);
   auto* modes = app::make_control<QComboBox>(precise, "组合框_精准模式");
