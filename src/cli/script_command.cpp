@@ -1,10 +1,158 @@
-// Commands of this group arrive with their workbench.
+// The JavaScript page on the command line: load, run, the tool-strip transforms and the call
+// code generator, through the same workbench core the window uses.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/settings.h"
+#include "app/snippet.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "codec/qt_text.h"
+#include "script/call_codegen.h"
+#include "script/script_io.h"
+#include "script/transforms.h"
+#include "script/workbench.h"
 
 namespace cli {
+namespace {
 
-int run_script(std::vector<std::string>) { return usage_error("this command is not available yet"); }
-int run_codegen_script(std::vector<std::string>) { return usage_error("this command is not available yet"); }
+constexpr const char* kScriptHelp =
+    "Usage: moheng-cli script COMMAND [--text T] [--gbk]\n"
+    "  load FILE [--auto-declare]            loads the file as 加载代码 does; prints the function list\n"
+    "                                        (the result-box lines go to stderr)\n"
+    "  run FILE --call CALL [--engine system|v8] [--auto-declare] [--v8ex]\n"
+    "                                        loads the file and runs the call; prints the lines the run\n"
+    "                                        appends to the result box\n"
+    "  format | compress | pack | unpack | jsfuck\n"
+    "                                        the tool-strip transform on the input; prints the script after it\n";
+
+// Result-box lines as the box holds them: "-->" + text + CR LF.
+void box_line(std::FILE* to, bool gbk, const Text& text) {
+  const Text line = codec::gbk("-->") + text + "\r\n";
+  const std::string out = gbk ? line : codec::utf8(line);
+  std::fwrite(out.data(), 1, out.size(), to);
+  std::fflush(to);
+}
+
+struct Session {
+  script::ScriptEngine engine;
+  script::TextBuffer editor;
+  script::Workbench wb;
+  bool logged_error = false;
+
+  explicit Session(const Text& script) : editor(script) {
+    wb.engine = &engine;
+    wb.editor = &editor;
+    wb.time_limit_ms = app::script_timeout_ms();
+    wb.hooks.ask_view_object = [] { return false; };  // the object viewer is answered No
+  }
+  void log_to(std::FILE* to, bool gbk) {
+    wb.hooks.log = [to, gbk](const Text& t) { box_line(to, gbk, t); };
+  }
+};
+
+int load_or_run(const std::string& command, std::vector<std::string> raw) {
+  Args args(std::move(raw));
+  const Io io = take_io_options(args);
+  const bool auto_declare = args.flag("--auto-declare");
+  const bool v8ex = command == "run" && args.flag("--v8ex");
+  std::optional<std::string> call, engine;
+  if (command == "run") {
+    call = args.value("--call");
+    engine = args.value("--engine");
+  }
+  if (args.missing_value()) return usage_error("an option is missing its value");
+  if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
+  if (args.rest().size() != 1) return usage_error("script " + command + " takes one FILE");
+  if (command == "run" && !call) return usage_error("script run needs --call CALL");
+  if (engine && *engine != "system" && *engine != "v8") return usage_error("--engine is system or v8");
+
+  bool ok = true;
+  const Text text = script::read_script_file(args.rest()[0], &ok);
+  if (!ok) return fail(codec::gbk("无法读取文件：" + args.rest()[0]));
+  Session s(text);
+  s.wb.auto_declare = auto_declare;
+  s.log_to(stderr, io.gbk);
+  const bool loaded = script::load_script(s.wb);
+  if (command == "load") {
+    for (const script::FunctionItem& f : s.wb.functions) write_output(io, f.text + "\n");
+    return loaded ? 0 : 1;
+  }
+  s.log_to(stdout, io.gbk);
+  s.wb.call = option_text(*call);
+  s.wb.v8_extended = v8ex;
+  if (engine && *engine == "v8") {
+    script::V8Host host;
+    host.initialize();
+    s.wb.v8 = &host;
+    const bool ran = script::run_v8(s.wb);
+    host.uninitialize();
+    return ran ? 0 : 1;
+  }
+  return script::run_system(s.wb) ? 0 : 1;
+}
+
+int transform(const std::string& command, std::vector<std::string> raw) {
+  Args args(std::move(raw));
+  const Io io = take_io_options(args);
+  if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
+  if (!args.rest().empty()) return usage_error("script " + command + " takes no arguments");
+  Session s(read_input(io));
+  s.log_to(stderr, io.gbk);
+  int status = 0;
+  if (command == "format") script::format_script(s.wb);
+  else if (command == "compress") script::compress_script(s.wb);
+  else if (command == "pack") script::eval_pack(s.wb);
+  else if (command == "unpack") script::eval_unpack(s.wb);
+  else {
+    script::V8Host host;
+    host.initialize();
+    s.wb.v8 = &host;
+    status = script::jsfuck_decode(s.wb) ? 0 : 1;
+    host.uninitialize();
+  }
+  write_output(io, s.editor.text());
+  return status;
+}
+
+}  // namespace
+
+int run_script(std::vector<std::string> args) {
+  if (args.empty()) {
+    std::fputs(kScriptHelp, stderr);
+    return 2;
+  }
+  if (args[0] == "--help") {
+    std::fputs(kScriptHelp, stdout);
+    return 0;
+  }
+  const std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "load" || command == "run") return load_or_run(command, std::move(args));
+  if (command == "format" || command == "compress" || command == "pack" || command == "unpack" || command == "jsfuck")
+    return transform(command, std::move(args));
+  return usage_error("unknown script command: " + command);
+}
+
+int run_codegen_script(std::vector<std::string> raw) {
+  Args args(std::move(raw));
+  if (args.flag("--help")) {
+    std::fputs("Usage: moheng-cli codegen script --form N --label LABEL\n", stdout);
+    return 0;
+  }
+  const Io io = take_io_options(args);
+  const auto form = args.value("--form");
+  const auto label = args.value("--label");
+  if (args.missing_value()) return usage_error("an option is missing its value");
+  if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
+  if (!form || !label) return usage_error("codegen script needs --form N and --label LABEL");
+  char* end = nullptr;
+  const long n = std::strtol(form->c_str(), &end, 10);
+  if (form->empty() || *end != '\0' || n < 0 || n >= script::kCallFormCount)
+    return usage_error("--form is a number from 0 to 6");
+  write_output(io, script::build_call_code(static_cast<int>(n), option_text(*label), app::module_download_address()));
+  return 0;
+}
 
 }  // namespace cli
