@@ -40,8 +40,10 @@ Bytes 网页_访问(Text& url, const AccessArgs& args) {
   }
 
   const Text host = url_host(url);
-  const int port = url_port(url);
-  if (host.empty() || port <= 0 || port > 65535) {
+  int port = url_port(url);
+  // Port 0 asks the Internet client for the scheme's own port.
+  if (port == 0) port = secure ? 443 : 80;
+  if (host.empty() || port < 0 || port > 65535) {
     if (args.error) *args.error = "bad address";
     return {};
   }
