@@ -209,10 +209,12 @@ void ScriptPanel::build(QWidget* page) {
 
   QHBoxLayout* r3 = row();
   defaults_ = app::make_control<PopupComboBox>(strip, "组合框_默认Js");
-  defaults_->setMinimumWidth(150);
+  defaults_->setMinimumWidth(120);
+  defaults_->setToolTip(QStringLiteral("默认Js脚本"));
   defaults_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   whole_word_ = check(strip, "选择框_大小写", "全字匹配");
   find_text_ = app::make_line(strip, "编辑框_查找");
+  find_text_->setMinimumWidth(110);
   QPushButton* find_b = button(strip, "按钮_JS查找", "查找");
   QPushButton* clear_b = button(strip, "按钮_清空js", "清空");
   QPushButton* copy_b = button(strip, "按钮_复制js", "复制");
@@ -222,7 +224,7 @@ void ScriptPanel::build(QWidget* page) {
   for (const Text& name : call_form_names()) forms_->addItem(codec::to_qstring(name));
   forms_->setCurrentIndex(0);
   QPushButton* gen_b = button(strip, "按钮_生成系统代码", "生成代码");
-  r3->addWidget(defaults_, 2);
+  r3->addWidget(defaults_, 1);
   r3->addWidget(whole_word_);
   r3->addWidget(find_text_, 1);
   for (QWidget* w : std::initializer_list<QWidget*>{find_b, clear_b, copy_b, export_b, import_b, forms_, gen_b})
