@@ -10,15 +10,16 @@ for (const source of ['\\d+', '[\\u4e00-\\u9fa5]+']) {
   for (let r = 0; r < Number(runs); ++r) {
     const t0 = process.hrtime.bigint();
     const re = new RegExp(source, 'gim');
-    const found = [];
+    let found = 0;
     let m;
+    // Counting only: keeping 2.5 million match arrays costs node several times the search itself.
     while ((m = re.exec(text)) !== null) {
-      found.push(m);
+      ++found;
       if (m[0] === '') re.lastIndex++;
     }
     const ms = Number(process.hrtime.bigint() - t0) / 1e6;
     best = Math.min(best, ms);
-    count = found.length;
+    count = found;
   }
   console.log(`${source}\t${count}\t${best.toFixed(1)}`);
 }

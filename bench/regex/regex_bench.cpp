@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QString>
 #include <cstdlib>
+#include <new>
 
 #include "codec/qt_text.h"
 #include "regex/regex_object.h"
+#include "regex/subject_text.h"
 
 namespace {
 
@@ -31,7 +33,15 @@ void match(benchmark::State& state, const char* pattern) {
   regex::RegexObject re;
   re.set_limits(10'000'000, 600'000);
   int count = 0;
+  if (state.range(0) == 0) re.compile_and_execute(codec::gbk(pattern), text);  // warm: buffers in place
   for (auto _ : state) {
+    if (state.range(0) == 1) {  // cold: a fresh object, as the first run after start-up
+      state.PauseTiming();
+      re.~RegexObject();
+      new (&re) regex::RegexObject();
+      re.set_limits(10'000'000, 600'000);
+      state.ResumeTiming();
+    }
     re.compile_and_execute(codec::gbk(pattern), text);
     count = re.match_count();
     benchmark::DoNotOptimize(count);
@@ -48,6 +58,7 @@ void match_and_read(benchmark::State& state, const char* pattern) {
   }
   regex::RegexObject re;
   re.set_limits(10'000'000, 600'000);
+  re.compile_and_execute(codec::gbk(pattern), text);
   for (auto _ : state) {
     re.compile_and_execute(codec::gbk(pattern), text);
     size_t bytes = 0;
@@ -56,10 +67,22 @@ void match_and_read(benchmark::State& state, const char* pattern) {
   }
 }
 
+// Only the conversion of the subject to UTF-8, the share of every run that node does not pay.
+void convert(benchmark::State& state) {
+  const Text& text = corpus();
+  std::string out;
+  regex::subject_to_utf8(text, out);
+  for (auto _ : state) {
+    regex::subject_to_utf8(text, out);
+    benchmark::DoNotOptimize(out.size());
+  }
+}
+
 }  // namespace
 
-BENCHMARK_CAPTURE(match, digits, "\\d+")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(match, han, "[\\u4e00-\\u9fa5]+")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(convert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(match, digits, "\\d+")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(match, han, "[\\u4e00-\\u9fa5]+")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(match_and_read, digits, "\\d+")->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(match_and_read, han, "[\\u4e00-\\u9fa5]+")->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -18,11 +18,16 @@ NODE_OUT="$node_out" OURS_JSON="$ours_json" node -e '
   const ours = {};
   for (const b of JSON.parse(process.env.OURS_JSON).benchmarks) ours[b.name.replace(/\/iterations:.*/, "")] = b;
   const rows = [["\\d+", "digits"], ["[\\u4e00-\\u9fa5]+", "han"]];
+  const ratio = (a, b) => (a / b).toFixed(2);
   for (const [pattern, key] of rows) {
-    const a = ours["match/" + key], r = ours["match_and_read/" + key], n = node[pattern];
-    const same = a.matches === n.n ? "same count" : `COUNTS DIFFER (ours ${a.matches})`;
-    console.log(`${pattern.padEnd(18)} node ${n.ms.toFixed(1)} ms, ours ${a.real_time.toFixed(1)} ms ` +
-      `(ratio ${(n.ms / a.real_time).toFixed(2)}); ours reading every match as text ${r.real_time.toFixed(1)} ms ` +
-      `(ratio ${(n.ms / r.real_time).toFixed(2)}); ${n.n} matches, ${same}`);
+    const warm = ours["match/" + key + "/0"], cold = ours["match/" + key + "/1"];
+    const read = ours["match_and_read/" + key], n = node[pattern];
+    const same = warm.matches === n.n ? "same count" : `COUNTS DIFFER (ours ${warm.matches})`;
+    console.log(`${pattern}: ${n.n} matches, ${same}`);
+    console.log(`  node exec loop            ${n.ms.toFixed(1)} ms`);
+    console.log(`  ours, repeated run        ${warm.real_time.toFixed(1)} ms  ratio ${ratio(n.ms, warm.real_time)}`);
+    console.log(`  ours, first run (cold)    ${cold.real_time.toFixed(1)} ms  ratio ${ratio(n.ms, cold.real_time)}`);
+    console.log(`  ours + every match as GBK ${read.real_time.toFixed(1)} ms  ratio ${ratio(n.ms, read.real_time)}`);
   }
+  console.log(`GBK to UTF-8 of the subject alone: ${ours["convert"].real_time.toFixed(1)} ms`);
 '

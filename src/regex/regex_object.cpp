@@ -66,11 +66,11 @@ Text expand_quote_marks(const Text& pattern) {
 
 RegexObject::~RegexObject() { release(); }
 
+// The buffers keep their memory for the next run (the destructor frees it): touching fresh pages for a
+// big subject costs more than the whole search.
 void RegexObject::release() {
   subject_.clear();
-  subject_.shrink_to_fit();
   offsets_.clear();
-  offsets_.shrink_to_fit();
   groups_ = 0;
 }
 
@@ -99,7 +99,7 @@ bool RegexObject::compile_and_execute(const Text& pattern, const Text& subject, 
   bool jit = pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0;
 
   status_ = RunStatus::Ok;
-  subject_ = subject_to_utf8(subject);
+  subject_to_utf8(subject, subject_);
   if (subject_.size() >= kUnset) {
     status_ = RunStatus::SubjectTooBig;
     release();

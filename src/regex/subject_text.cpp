@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "codec/qt_text.h"
 
@@ -37,9 +38,17 @@ Utf8Char encode(char32_t cp) {
   return c;
 }
 
+// A character's UTF-8 bytes in the low three bytes (first byte lowest) and their count in the top byte.
+uint32_t pack(const Utf8Char& c) {
+  return static_cast<uint32_t>(c.bytes[0]) | static_cast<uint32_t>(c.bytes[1]) << 8 |
+         static_cast<uint32_t>(c.bytes[2]) << 16 | static_cast<uint32_t>(c.size) << 24;
+}
+
 struct Tables {
-  std::array<Utf8Char, 256> single{};  // bytes 0x80..0xFF on their own
-  std::array<Utf8Char, (kLeadLast - kLeadFirst + 1) * kTrailCount> pairs{};
+  std::array<uint32_t, 256> single{};  // bytes 0x80..0xFF on their own
+  // Every high byte followed by any byte: the character and, in bits 28 and up, how many bytes it
+  // used (2 for a character, 1 when the first byte stands alone and the second is read afresh).
+  std::vector<uint32_t> pairs = std::vector<uint32_t>(0x10000);
 };
 
 // One character of the program's converter for these bytes, or U+FFFD when they are not exactly one.
@@ -53,12 +62,14 @@ const Tables& tables() {
   static Tables t;
   static std::once_flag once;
   std::call_once(once, [] {
-    for (int b = 0x80; b <= 0xFF; ++b) t.single[b] = encode(convert_one(Text(1, static_cast<char>(b))));
-    for (int lead = kLeadFirst; lead <= kLeadLast; ++lead) {
-      for (int trail = kTrailFirst; trail <= kTrailLast; ++trail) {
-        Text pair{static_cast<char>(lead), static_cast<char>(trail)};
-        t.pairs[(lead - kLeadFirst) * kTrailCount + (trail - kTrailFirst)] =
-            trail == 0x7F ? Utf8Char{} : encode(convert_one(pair));
+    for (int b = 0x80; b <= 0xFF; ++b) t.single[b] = pack(encode(convert_one(Text(1, static_cast<char>(b)))));
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+      for (int trail = 0; trail <= 0xFF; ++trail) {
+        bool pair = lead >= kLeadFirst && lead <= kLeadLast && trail >= kTrailFirst && trail <= kTrailLast &&
+                    trail != 0x7F;
+        t.pairs[lead << 8 | trail] =
+            pair ? pack(encode(convert_one(Text{static_cast<char>(lead), static_cast<char>(trail)}))) | 2u << 28
+                 : t.single[lead] | 1u << 28;
       }
     }
   });
@@ -68,52 +79,53 @@ const Tables& tables() {
 }  // namespace
 
 std::string subject_to_utf8(const Text& gbk) {
-  const Tables& t = tables();
   std::string out;
+  subject_to_utf8(gbk, out);
+  return out;
+}
+
+void subject_to_utf8(const Text& gbk, std::string& out) {
+  const Tables& t = tables();
+  out.clear();
   // Double-byte characters never grow by more than half; only stray high bytes (three bytes of U+FFFD
-  // each) can, and the buffer grows when they do.
+  // each) can, and the buffer grows when they do. Every step writes at most eight bytes.
   out.resize(gbk.size() + gbk.size() / 2 + 16);
   char* o = out.data();
+  char* limit = out.data() + out.size() - 8;
   const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
   const unsigned char* end = p + gbk.size();
   while (p < end) {
-    if (out.data() + out.size() - o < 16) {
+    if (o >= limit) {
       size_t used_bytes = static_cast<size_t>(o - out.data());
       out.resize(out.size() * 2);
       o = out.data() + used_bytes;
+      limit = out.data() + out.size() - 8;
     }
     // ASCII runs, eight bytes at a time while no high bit is set.
-    while (end - p >= 8 && out.data() + out.size() - o >= 8) {
+    if (end - p >= 8) {
       uint64_t w;
       std::memcpy(&w, p, 8);
-      if (w & 0x8080808080808080ull) break;
-      std::memcpy(o, p, 8);
-      o += 8;
-      p += 8;
+      if ((w & 0x8080808080808080ull) == 0) {
+        std::memcpy(o, p, 8);
+        o += 8;
+        p += 8;
+        continue;
+      }
     }
-    if (p >= end) break;
     unsigned char b = *p;
     if (b < 0x80) {
       *o++ = static_cast<char>(b);
       ++p;
       continue;
     }
-    const Utf8Char* c = nullptr;
-    size_t used = 1;
-    if (b >= kLeadFirst && b <= kLeadLast && end - p >= 2 && p[1] >= kTrailFirst && p[1] <= kTrailLast &&
-        p[1] != 0x7F) {
-      c = &t.pairs[(b - kLeadFirst) * kTrailCount + (p[1] - kTrailFirst)];
-      used = 2;
-    } else {
-      c = &t.single[b];
-    }
     // A lone or broken lead byte becomes U+FFFD and the next byte is read afresh, as the converter does.
-    std::memcpy(o, c->bytes, c->size);
-    o += c->size;
-    p += used;
+    uint32_t packed = end - p >= 2 ? t.pairs[b << 8 | p[1]] : t.single[b] | 1u << 28;
+    // Four bytes are written, the character's bytes first; the length byte is overwritten by what follows.
+    std::memcpy(o, &packed, 4);
+    o += (packed >> 24) & 0x0F;
+    p += packed >> 28;
   }
   out.resize(static_cast<size_t>(o - out.data()));
-  return out;
 }
 
 Text utf8_to_text(std::string_view utf8) {

@@ -11,6 +11,8 @@ namespace regex {
 
 // GBK bytes to UTF-8; bytes that are not GBK become U+FFFD.
 std::string subject_to_utf8(const Text& gbk);
+// The same into `out`, reusing its memory: fresh pages for a big subject cost more than converting it.
+void subject_to_utf8(const Text& gbk, std::string& out);
 // UTF-8 (as the engine returns slices of the subject) back to GBK.
 Text utf8_to_text(std::string_view utf8);
 
