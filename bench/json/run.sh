@@ -12,10 +12,10 @@ for p in rapidjson-dev nlohmann-json3-dev; do
 done
 if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null 2>&1
 fi
 # Configure again so the build sees the peers' headers, then build only this benchmark.
-cmake -S . -B "$build" -DMOHENG_BUILD_BENCH=ON >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DMOHENG_BUILD_BENCH=ON -DMOHENG_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target bench_json >/dev/null
 
 data="$build/bench/json/data.json"
@@ -28,16 +28,18 @@ MOHENG_JSON_BENCH_FILE="$data" QT_QPA_PLATFORM=offscreen "$build/bench/json/benc
 python3 - "$out" <<'PY'
 import json, sys
 rows = {b["name"].split("/")[0]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
-def ms(name):
-    return rows[name]["real_time"] if name in rows else None
-ours = ms("BM_JsonDocument_parse")
-print("JsonDocument::parse      %8.1f ms  (%s nodes)" % (ours, int(rows["BM_JsonDocument_parse"].get("nodes", 0))))
+# Wall time and processor time both: on a shared machine the processor time is the steadier figure.
+ours = rows["BM_JsonDocument_parse"]
+print("%-24s %9s %9s" % ("", "real ms", "cpu ms"))
+print("%-24s %9.1f %9.1f  (%d nodes)" % ("JsonDocument::parse", ours["real_time"], ours["cpu_time"], int(ours.get("nodes", 0))))
 for peer, label in (("BM_RapidJSON_parse", "RapidJSON DOM parse"), ("BM_nlohmann_parse", "nlohmann::json::parse")):
-    t = ms(peer)
-    if t is None:
-        print("%-24s  not built (headers missing)" % label)
-    else:
-        print("%-24s %8.1f ms  ratio %.2f (peer / ours)" % (label, t, t / ours))
-tree = ms("BM_TreeLoad_1M")
-print("tree: 1,000,000 nodes parsed, loaded and root expanded: %.1f ms (goal < 1000 ms)" % tree)
+    if peer not in rows:
+        print("%-24s not built (headers missing)" % label)
+        continue
+    p = rows[peer]
+    print("%-24s %9.1f %9.1f  ratio peer/ours: real %.2f, cpu %.2f" % (label, p["real_time"], p["cpu_time"],
+          p["real_time"] / ours["real_time"], p["cpu_time"] / ours["cpu_time"]))
+tree = rows["BM_TreeLoad_1M"]
+print("tree: 1,000,000 nodes parsed, loaded, root expanded and painted: real %.1f ms, cpu %.1f ms (goal < 1000 ms)"
+      % (tree["real_time"], tree["cpu_time"]))
 PY
