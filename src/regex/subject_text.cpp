@@ -46,6 +46,9 @@ uint32_t pack(const Utf8Char& c) {
 
 struct Tables {
   std::array<uint32_t, 256> single{};  // bytes 0x80..0xFF on their own
+  // The way back for the characters GBK text can produce: code point to GBK bytes (first byte high,
+  // 0 for "ask the converter").
+  std::vector<uint16_t> back = std::vector<uint16_t>(0x10000);
   // Every high byte followed by any byte: the character and, in bits 28 and up, how many bytes it
   // used (2 for a character, 1 when the first byte stands alone and the second is read afresh).
   std::vector<uint32_t> pairs = std::vector<uint32_t>(0x10000);
@@ -67,9 +70,14 @@ const Tables& tables() {
       for (int trail = 0; trail <= 0xFF; ++trail) {
         bool pair = lead >= kLeadFirst && lead <= kLeadLast && trail >= kTrailFirst && trail <= kTrailLast &&
                     trail != 0x7F;
-        t.pairs[lead << 8 | trail] =
-            pair ? pack(encode(convert_one(Text{static_cast<char>(lead), static_cast<char>(trail)}))) | 2u << 28
-                 : t.single[lead] | 1u << 28;
+        char32_t cp = pair ? convert_one(Text{static_cast<char>(lead), static_cast<char>(trail)}) : 0xFFFD;
+        t.pairs[lead << 8 | trail] = pair ? pack(encode(cp)) | 2u << 28 : t.single[lead] | 1u << 28;
+        if (pair && cp != 0xFFFD && cp >= 0x80 && t.back[cp] == 0) {
+          // Exactly what the converter gives for this character (it may normalise it first).
+          Text again = codec::from_qstring(QString(QChar(static_cast<char16_t>(cp))));
+          if (again.size() == 2) t.back[cp] = static_cast<uint16_t>(static_cast<unsigned char>(again[0]) << 8 |
+                                                                     static_cast<unsigned char>(again[1]));
+        }
       }
     }
   });
@@ -137,6 +145,36 @@ Text utf8_to_text(std::string_view utf8) {
     }
   }
   if (ascii) return Text(utf8);
+  // Slices of a converted GBK subject hold only characters of the table; anything else (U+FFFD from
+  // bytes that were not GBK) goes through the converter as a whole.
+  const Tables& t = tables();
+  Text out;
+  out.reserve(utf8.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+  const unsigned char* end = p + utf8.size();
+  bool table_only = true;
+  while (p < end && table_only) {
+    unsigned char b = *p;
+    if (b < 0x80) {
+      out += static_cast<char>(b);
+      ++p;
+    } else if (b >= 0xC0 && b < 0xE0 && end - p >= 2) {
+      uint16_t g = t.back[(b & 0x1F) << 6 | (p[1] & 0x3F)];
+      table_only = g != 0;
+      out += static_cast<char>(g >> 8);
+      out += static_cast<char>(g & 0xFF);
+      p += 2;
+    } else if (b >= 0xE0 && b < 0xF0 && end - p >= 3) {
+      uint16_t g = t.back[(b & 0x0F) << 12 | (p[1] & 0x3F) << 6 | (p[2] & 0x3F)];
+      table_only = g != 0;
+      out += static_cast<char>(g >> 8);
+      out += static_cast<char>(g & 0xFF);
+      p += 3;
+    } else {
+      table_only = false;
+    }
+  }
+  if (table_only) return out;
   return codec::from_qstring(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
 }
 

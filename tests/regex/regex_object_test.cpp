@@ -108,6 +108,11 @@ TEST(SubjectText, AgreesWithTheProgramConverterOnAnyBytes) {
   for (int lead = 0x81; lead <= 0xFE; ++lead)
     for (int trail = 0x40; trail <= 0xFE; ++trail) all += {static_cast<char>(lead), static_cast<char>(trail)};
   EXPECT_EQ(regex::subject_to_utf8(all), codec::to_qstring(all).toStdString());
+  // And back: every character of GBK as the converter gives it, U+FFFD of broken bytes included.
+  std::string utf8_all = regex::subject_to_utf8(all);
+  EXPECT_EQ(regex::utf8_to_text(utf8_all), codec::from_qstring(QString::fromStdString(utf8_all)));
+  std::string broken = regex::subject_to_utf8(Text("a\xFF") + gbk("中"));
+  EXPECT_EQ(regex::utf8_to_text(broken), codec::from_qstring(QString::fromStdString(broken)));
   EXPECT_EQ(regex::utf8_to_text("abc"), "abc");
   EXPECT_EQ(regex::utf8_to_text("中文"), gbk("中文"));
 }
