@@ -1,6 +1,9 @@
 #include "http/curl_transfer.h"
 
 #include <curl/curl.h>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -24,10 +27,25 @@ struct Sink {
   bool timed_out = false;
 };
 
+// Room for a body of known size. Big bodies ask for huge pages: taking a fault for every 4 KiB page
+// costs more than the copy itself.
+void reserve_body(Bytes& body, size_t size) {
+  body.reserve(size);
+#ifdef __linux__
+  constexpr uintptr_t kHuge = uintptr_t{2} << 20;
+  if (size >= 2 * kHuge) {
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(body.data()) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(body.data()) + body.capacity()) & ~(kHuge - 1);
+    if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  }
+#endif
+}
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* sink = static_cast<Sink*>(user);
   const size_t n = size * count;
-  sink->result->body.insert(sink->result->body.end(), data, data + n);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+  sink->result->body.insert(sink->result->body.end(), bytes, bytes + n);
   return n;
 }
 
@@ -44,7 +62,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   // Knowing the size up front spares the body's growing copies on big downloads.
   if (line.size() > 15 && ascii_lower(line.substr(0, 15)) == "content-length:" && sink->result->body.empty()) {
     const long long size = leading_number(trim_blanks(line.substr(15)));
-    if (size > 0) sink->result->body.reserve(static_cast<size_t>(std::min<long long>(size, 1LL << 30)));
+    if (size > 0) reserve_body(sink->result->body, static_cast<size_t>(std::min<long long>(size, 1LL << 30)));
   }
   sink->result->raw_headers.append(line);
   sink->result->raw_headers += "\r\n";
@@ -110,6 +128,7 @@ TransferResult perform_transfer(const Transfer& t) {
   curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, t.follow_redirects ? 1L : 0L);
   curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 20L);
   curl_easy_setopt(easy, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, 512L * 1024L);
   curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
   curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, on_header);
