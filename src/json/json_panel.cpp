@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QSplitter>
@@ -33,6 +32,13 @@ QPushButton* make_button(QWidget* parent, const char* name, const char* caption)
   b->setAutoDefault(false);
   return b;
 }
+
+struct BusyCursor {
+  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+  BusyCursor(const BusyCursor&) = delete;
+  BusyCursor& operator=(const BusyCursor&) = delete;
+};
 
 Text editor_text(QsciScintilla* editor) { return codec::from_qstring(editor->text()); }
 void set_editor_text(QsciScintilla* editor, const Text& text) { editor->setText(codec::to_qstring(text)); }
@@ -86,17 +92,18 @@ void build_json_page(QWidget* page, app::PanelContext& ctx) {
 
   QObject::connect(load, &QPushButton::clicked, page, [=, &doc] {
     model->clear();
+    // Documents of millions of nodes take a noticeable moment; say so with the cursor.
+    BusyCursor busy;
     if (!doc.parse(editor_text(editor))) return;
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     tree->setUpdatesEnabled(false);
     model->load(doc.nodes());
     tree->expand(model->index(0, 0));
     tree->setUpdatesEnabled(true);
-    QGuiApplication::restoreOverrideCursor();
   });
   QObject::connect(format, &QPushButton::clicked, page,
                    [=, &doc] { set_editor_text(editor, doc.format(editor_text(editor))); });
   QObject::connect(compress, &QPushButton::clicked, page, [=] {
+    BusyCursor busy;
     if (auto r = compress_json(editor_text(editor))) set_editor_text(editor, *r);
   });
   QObject::connect(strip, &QPushButton::clicked, page,
