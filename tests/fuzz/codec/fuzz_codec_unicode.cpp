@@ -1,0 +1,44 @@
+// GBK, UTF-8 and UTF-16 conversions on any bytes, with the invariants their callers rely on.
+#include <cstdlib>
+
+#include "codec/codecs.h"
+
+namespace {
+
+bool valid_utf8(const std::string& s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    size_t n = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Text text(reinterpret_cast<const char*>(data), size);
+  const Bytes bytes(data, data + size);
+
+  const Bytes units = codec::gbk_to_utf16(text, false);
+  if (units.size() % 2 != 0) std::abort();
+  (void)codec::utf16_to_gbk(bytes);
+  const Bytes utf8 = codec::utf16_to_utf8(bytes);
+  (void)codec::utf8_to_utf16(bytes);
+  (void)codec::utf8_bytes_to_gbk(bytes);
+  (void)codec::gbk_to_utf8_bytes(text);
+  const Text gbk_from_utf8 = codec::utf8_to_gbk(text);
+  if (gbk_from_utf8.find('\0') != Text::npos) std::abort();
+
+  std::erase(text, '\0');
+  const Text as_utf8 = codec::gbk_to_utf8(text);
+  if (!valid_utf8(as_utf8)) std::abort();
+  // Any GBK text survives the trip through UTF-8 once it has been through it one time.
+  const Text once = codec::utf8_to_gbk(as_utf8);
+  if (codec::utf8_to_gbk(codec::gbk_to_utf8(once)) != once) std::abort();
+  return 0;
+}

@@ -1,0 +1,16 @@
+// URL percent-coding: decoding any input, and decoding what encoding wrote.
+#include <cstdlib>
+
+#include "codec/codecs.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  Text text(reinterpret_cast<const char*>(data), size);
+  (void)codec::url_decode(text, false);
+  (void)codec::url_decode(text, true);
+  // Texts hold no zero byte; the round trip only holds for such texts.
+  std::erase(text, '\0');
+  for (bool keep : {true, false}) {
+    if (codec::url_decode(codec::url_encode(text, keep, false), false) != text) std::abort();
+  }
+  return 0;
+}
