@@ -1,5 +1,6 @@
 // The sub-page "Js调试" as a user meets it: real widgets offscreen, found by their form names.
 #include <gtest/gtest.h>
+#include <httplib.h>
 
 #include <Qsci/qsciscintilla.h>
 
@@ -10,10 +11,12 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 #include <fstream>
+#include <thread>
 
 #include "app/controls.h"
 #include "app/paths.h"
 #include "app/services.h"
+#include "app/settings.h"
 #include "codec/qt_text.h"
 #include "script/script_files.h"
 #include "script/script_io.h"
@@ -183,6 +186,34 @@ TEST_F(ScriptPanelTest, DefaultListFallsBackToCarriedLibraries) {
   list->activated(2);
   EXPECT_TRUE(editor()->text().contains(QStringLiteral("md5"))) << editor()->text().left(80).toStdString();
   EXPECT_GT(editor()->text().size(), 1000);
+}
+
+TEST_F(ScriptPanelTest, DefaultListComesFromTheMakersIndexWhenItAnswers) {
+  httplib::Server server;
+  server.Get("/index.txt", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("sign.js\r\n\r\nmd5.js", "text/plain");
+  });
+  server.Get("/scripts/md5.js", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("var fromServer = 1;", "text/plain");
+  });
+  const int port = server.bind_to_any_port("127.0.0.1");
+  std::thread thread([&] { server.listen_after_bind(); });
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  app::config_write("Maker", "ScriptIndex", base + "/index.txt");
+  app::config_write("Maker", "ScriptFolder", base + "/scripts/");
+
+  editor()->setText(QString());
+  auto* list = control<QComboBox>("组合框_默认Js");
+  list->showPopup();
+  list->hidePopup();
+  ASSERT_EQ(list->count(), 3);  // the empty line is an item too
+  EXPECT_EQ(list->itemText(2), QStringLiteral("md5.js"));
+  list->activated(2);
+  EXPECT_EQ(editor()->text(), QStringLiteral("var fromServer = 1;"));
+  list->activated(0);  // a script the folder does not have inserts nothing
+  EXPECT_EQ(editor()->text(), QStringLiteral("var fromServer = 1;"));
+  server.stop();
+  thread.join();
 }
 
 TEST_F(ScriptPanelTest, RunBrowserWritesThePageAndOpensIt) {
