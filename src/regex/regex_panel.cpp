@@ -105,6 +105,7 @@ void build_regex_page(QWidget* page, app::PanelContext& ctx) {
   auto* tree = app::make_control<QTreeView>(page, "正则_树型框");
   tree->setHeaderHidden(true);
   tree->setModel(build_help_model(tree));
+  tree->expand(tree->model()->index(0, 0));  // the syntax entries are what most visitors look for
   tree->setMaximumWidth(240);
   tree->setTextElideMode(Qt::ElideRight);
 
