@@ -86,7 +86,7 @@ TEST_F(JsonPanel, LoadShowsTheTreeWithTheRootExpandedAndChoosingWritesPaths) {
   QModelIndex a = model()->index(0, 0, root);
   EXPECT_EQ(a.data().toString(), QStringLiteral("a:  { 1 }"));
   EXPECT_FALSE(tree_->isExpanded(a));
-  EXPECT_EQ(model()->index(1, 0, root).data().toString(), QString::fromUtf8("名:  \"值\"").remove('"'));
+  EXPECT_EQ(model()->index(1, 0, root).data().toString(), QString::fromUtf8("名:  值"));
   EXPECT_FALSE(root.data(Qt::DecorationRole).value<QIcon>().isNull());
 
   struct Case {
