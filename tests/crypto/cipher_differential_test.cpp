@@ -173,7 +173,9 @@ struct Suite {
 Suite& suite() {
   static Suite s = [] {
     Suite s;
-    Generator g(20261213);
+    // MOHENG_CIPHER_SEED runs the comparison on other random cases.
+    const char* seed = std::getenv("MOHENG_CIPHER_SEED");
+    Generator g(seed ? static_cast<unsigned>(std::strtoul(seed, nullptr, 10)) : 20261213u);
     // Encryption: every combination, standard key lengths, several data lengths.
     for (Algorithm a : kAlgorithms) {
       for (int mode = 0; mode < 6; ++mode) {
@@ -184,9 +186,10 @@ Suite& suite() {
             g.iv(a, c.iv, c.hexiv);
             s.enc.push_back(c);
           }
-          // AES keys of other lengths (and odd hex digit counts) follow the library's key schedule.
-          if (a == Algorithm::AES) {
-            for (int rep = 0; rep < 3; ++rep) {
+          // Keys of other lengths (and odd hex digit counts): AES follows the library's key schedule,
+          // DES and 3DES read the bytes they need, zero-filled.
+          {
+            for (int rep = 0; rep < (a == Algorithm::AES ? 3 : 1); ++rep) {
               Case c{"enc", a, g.text(g.uniform(0, 70)), "", "", mode, pad, false, false};
               g.key(a, true, c.key, c.hexkey);
               g.iv(a, c.iv, c.hexiv);
