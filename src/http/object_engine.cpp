@@ -8,6 +8,12 @@
 
 namespace http {
 
+long object_timeout_ms(std::optional<int> seconds) {
+  const int t = seconds.value_or(0);
+  if (t == -1) return -1;
+  return t >= 1 ? static_cast<long>(t) * 1000L : 15000L;
+}
+
 Bytes 网页_访问_对象(Text& url, const ObjectArgs& args) {
   if (!contains(url, "http://") && !contains(url, "https://")) url = "http://" + url;
   const Text verb = method_text(args.method.value_or(0));
@@ -16,15 +22,14 @@ Bytes 网页_访问_对象(Text& url, const ObjectArgs& args) {
   t.method = verb;
   t.url = url;
   t.easy = args.request_object;
-  const int timeout = args.timeout.value_or(0);
-  if (timeout == -1) {
+  const long limit = object_timeout_ms(args.timeout);
+  if (limit < 0) {
     // The request component's own limits: a minute to connect, half a minute per send or receive.
     t.connect_timeout_ms = 60000;
     t.idle_timeout_ms = 30000;
   } else {
-    const long ms = timeout >= 1 ? static_cast<long>(timeout) * 1000L : 15000L;
-    t.connect_timeout_ms = ms;
-    t.idle_timeout_ms = ms;
+    t.connect_timeout_ms = limit;
+    t.idle_timeout_ms = limit;
   }
   const Text proxy = args.proxy ? *args.proxy : Text();
   const Text user = args.proxy_user ? *args.proxy_user : Text();

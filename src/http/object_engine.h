@@ -39,6 +39,10 @@ struct ObjectArgs {
   const std::atomic<bool>* cancel = nullptr;   // set to abort a transfer that is still running
 };
 
+// The limit in milliseconds that a timeout argument gives every phase (resolve, connect, send,
+// receive): seconds × 1000 from 1 up, 15000 below 1 or when omitted, -1 for the transfer's own limits.
+long object_timeout_ms(std::optional<int> seconds);
+
 // Performs the request and returns the body (gzip-decoded when the header block asked for gzip).
 // url gets "http://" in front when it holds neither "http://" nor "https://".
 Bytes 网页_访问_对象(Text& url, const ObjectArgs& args = {});

@@ -254,6 +254,14 @@ TEST(ObjectEngine, HttpsRefererIsHttpAndSelfSignedRefusedUnlessInsecure) {
   EXPECT_EQ(as_text(网页_访问(url2, access)), "secret");
 }
 
+TEST(ObjectEngine, TimeoutValues) {
+  EXPECT_EQ(object_timeout_ms(3), 3000);
+  EXPECT_EQ(object_timeout_ms(0), 15000);
+  EXPECT_EQ(object_timeout_ms(-5), 15000);
+  EXPECT_EQ(object_timeout_ms(std::nullopt), 15000);
+  EXPECT_EQ(object_timeout_ms(-1), -1);
+}
+
 TEST(ObjectEngine, TimeoutEndsASlowAnswer) {
   std::mutex m;
   std::condition_variable cv;

@@ -2,7 +2,10 @@
 // forged-address boxes, the analyzer and the code generator.
 #include <gtest/gtest.h>
 
+#include <httplib.h>
+
 #include <QApplication>
+#include <QDir>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -180,6 +183,29 @@ TEST_F(RequestPanel, MojibakeThenRedecodingAndPictures) {
       QString::fromLatin1(QByteArray::fromStdString(png).toBase64()).replace("/", "\\/"));
   get<QCheckBox>("选择框_Base64解码")->click();
   EXPECT_EQ(picture_size(), QSize(4, 3));
+}
+
+TEST_F(RequestPanel, CertificateErrorsOnlyWithTheBoxTicked) {
+  const std::string dir = tmp_->path().toStdString() + "/tls";
+  QDir().mkpath(QString::fromStdString(dir));
+  auto [cert, key] = http_test::make_self_signed(dir);
+  httplib::SSLServer tls(cert.c_str(), key.c_str());
+  tls.Get("/s", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+  const int port = tls.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { tls.listen_after_bind(); });
+  set_line("编辑框_请求地址", QStringLiteral("https://127.0.0.1:%1/s").arg(port));
+  set_line("编辑框_超时时间", "0");
+  for (int engine : {0, 1}) {
+    get<QComboBox>("组合框_请求命令")->setCurrentIndex(engine);
+    get<QCheckBox>("忽略证书错误")->setChecked(false);
+    click("按钮_测试");
+    EXPECT_EQ(box("编辑框_请求结果"), "") << engine;
+    get<QCheckBox>("忽略证书错误")->setChecked(true);
+    click("按钮_测试");
+    EXPECT_EQ(box("编辑框_请求结果"), "secret") << engine;
+  }
+  tls.stop();
+  serving.join();
 }
 
 TEST_F(RequestPanel, ClearAndForgedAddressBoxes) {
