@@ -79,6 +79,7 @@ std::optional<Text> JsonTreeModel::path_of(const QModelIndex& index) const {
 
 QModelIndex JsonTreeModel::index(int row, int column, const QModelIndex& parent) const {
   if (column != 0 || row < 0) return {};
+  if (parent.isValid() && node_of(parent) < 0) return {};
   const std::size_t owner = parent.isValid() ? static_cast<std::size_t>(node_of(parent)) : tree_.size();
   if (row >= tree_.child_count(owner)) return {};
   return createIndex(row, 0, static_cast<quintptr>(tree_.child(owner, row)));
@@ -92,6 +93,7 @@ QModelIndex JsonTreeModel::parent(const QModelIndex& child) const {
 
 int JsonTreeModel::rowCount(const QModelIndex& parent) const {
   if (parent.column() > 0) return 0;
+  if (parent.isValid() && node_of(parent) < 0) return 0;
   const std::size_t owner = parent.isValid() ? static_cast<std::size_t>(node_of(parent)) : tree_.size();
   return tree_.child_count(owner);
 }
