@@ -76,25 +76,26 @@ SearchOutcome cipher_search(Algorithm algorithm, Direction direction, const Text
   return outcome;
 }
 
-Text precise_operation(const PreciseRequest& r) {
-  // The item splits at "/" into algorithm, mode name and padding name.
+PreciseItem split_item(const Text& item) {
   Text parts[3];
   std::size_t start = 0;
-  for (int i = 0; i < 3; ++i) {
-    std::size_t slash = r.item.find('/', start);
-    parts[i] = r.item.substr(start, slash == Text::npos ? Text::npos : slash - start);
-    if (slash == Text::npos) {
-      start = r.item.size();
-    } else {
-      start = slash + 1;
-    }
+  for (Text& part : parts) {
+    if (start > item.size()) break;
+    const std::size_t slash = item.find('/', start);
+    part = item.substr(start, slash == Text::npos ? Text::npos : slash - start);
+    start = slash == Text::npos ? item.size() + 1 : slash + 1;
   }
+  return {parts[0], parts[1], parts[2]};
+}
+
+Text precise_operation(const PreciseRequest& r) {
+  const PreciseItem item = split_item(r.item);
   Algorithm algorithm;
-  if (!algorithm_from_word(parts[0], algorithm)) return {};
+  if (!algorithm_from_word(item.algorithm, algorithm)) return {};
   // Hex data becomes Base64 first; that text is the data in both directions.
   const Text data = r.data_hex ? hex_to_base64(r.data) : r.data;
   Text result = run_cipher(algorithm, r.decrypt ? Direction::Decrypt : Direction::Encrypt, data, r.key, r.iv,
-                           mode_index(parts[1]), padding_index(parts[2]), r.key_hex, r.iv_hex);
+                           mode_index(item.mode), padding_index(item.padding), r.key_hex, r.iv_hex);
   if (!r.decrypt && r.result_hex) result = base64_to_hex(result);
   return result;
 }

@@ -21,6 +21,12 @@ int padding_index(const Text& name);
 // The 18 items of the precise group's mode list ("AES/#Mode_CBC/#Pkcs7Padding", ...).
 extern const char* const kPreciseItems[18];
 
+// An item split at "/" into algorithm word, mode name and padding name (missing parts are empty).
+struct PreciseItem {
+  Text algorithm, mode, padding;
+};
+PreciseItem split_item(const Text& item);
+
 // to-hex: the hexadecimal of the Base64 text's bytes; to-Base64: the Base64 of the hex text's bytes.
 Text base64_to_hex(const Text& base64);
 Text hex_to_base64(const Text& hex);

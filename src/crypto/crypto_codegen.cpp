@@ -2,6 +2,7 @@
 
 #include "codec/codecs.h"
 #include "codec/qt_text.h"
+#include "crypto/crypto_actions.h"
 
 namespace crypto {
 namespace {
@@ -45,27 +46,21 @@ Text search_snippet(bool decrypt, Algorithm algorithm, const Text& data, const T
 }
 
 Text precise_snippet(const PreciseSnippetRequest& r) {
-  Text parts[3];
-  std::size_t start = 0;
-  for (int i = 0; i < 3; ++i) {
-    std::size_t slash = r.item.find('/', start);
-    parts[i] = r.item.substr(start, slash == Text::npos ? Text::npos : slash - start);
-    start = slash == Text::npos ? r.item.size() : slash + 1;
-  }
+  const PreciseItem item = split_item(r.item);
   const Text data = r.data_hex ? codec::gbk("编码_BASE64编码 (字节集_还原 (\"") + r.data + "\"))" : quoted(r.data);
   // Every ")" of the template gains the two hex flags and two empty arguments.
   const Text tmpl = replace_exact(codec::gbk(kCipherTemplate), ")", ",{hexkey}, {hexkiv}, , )");
   std::vector<codec::ReplacePair> pairs = {{"{data}", data},
                                            {"{key}", quoted(r.key)},
                                            {"{iv}", quoted(r.iv)},
-                                           {"{mode}", parts[1]},
-                                           {"{padding}", parts[2]}};
+                                           {"{mode}", item.mode},
+                                           {"{padding}", item.padding}};
   if (r.decrypt) pairs.push_back({codec::gbk("加密"), codec::gbk("解密")});
   pairs.push_back({"{hexkey}", r.key_hex ? codec::gbk("真") : Text()});
   pairs.push_back({"{hexkiv}", r.iv_hex ? codec::gbk("真") : Text()});
-  if (parts[0] == "DES") {
+  if (item.algorithm == "DES") {
     pairs.push_back({"AES", "DES"});
-  } else if (parts[0] == "3DES") {
+  } else if (item.algorithm == "3DES") {
     pairs.push_back({"AES", "3DES"});
   }
   Text text = codec::replace_pairs(tmpl, pairs);
