@@ -3,6 +3,7 @@
 
 #include <Qsci/qsciscintilla.h>
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
@@ -101,6 +102,19 @@ TEST_F(JsonPanel, LoadShowsTheTreeWithTheRootExpandedAndChoosingWritesPaths) {
   // the tree mirrors the last load, not the editor
   type("[1]");
   EXPECT_EQ(model()->rowCount(root), 2);
+}
+
+TEST_F(JsonPanel, TreeModelIsConsistentAcrossLoadsAndClears) {
+  // The tester walks every index and checks parents, rows and counts, aborting on a fault.
+  QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+  type(R"({"a":{"b":[10,[20,{"c":null}]],"d":{}},"e":[],"f":"x"})");
+  click("按钮_加载1");
+  EXPECT_EQ(model()->rowCount(model()->index(0, 0)), 3);
+  type(R"([[1,2],[3]])");
+  click("按钮_加载1");
+  EXPECT_EQ(model()->rowCount(model()->index(0, 0)), 2);
+  click("按钮_清空js1");
+  EXPECT_EQ(model()->rowCount(), 0);
 }
 
 TEST_F(JsonPanel, LoadOfTextWithoutMembersLeavesTheTreeEmpty) {
