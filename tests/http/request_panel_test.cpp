@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <condition_variable>
 #include <mutex>
 
@@ -152,6 +153,27 @@ TEST_F(RequestPanel, WaitEndsAtTheTimeOutAndResultsArriveLater) {
   }
   cv.notify_all();
   EXPECT_TRUE(process_until([&] { return box("编辑框_请求结果") == "late answer"; }));
+}
+
+TEST_F(RequestPanel, ClosingThePageDuringTheWaitEndsTheRun) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool release = false;
+  http_test::RawServer server([&](const std::string&, int) {
+    std::unique_lock<std::mutex> lock(m);
+    cv.wait(lock, [&] { return release; });
+    return ok("never shown");
+  });
+  set_line("编辑框_请求地址", QString::fromStdString(server.base() + "/slow"));
+  set_line("编辑框_超时时间", "0");  // the click would wait for ever
+  QTimer::singleShot(0, [this] { page_.reset(); });
+  click("按钮_测试");  // returns once the page is gone, the transfer cancelled
+  EXPECT_EQ(page_, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(m);
+    release = true;
+  }
+  cv.notify_all();
 }
 
 TEST_F(RequestPanel, MojibakeThenRedecodingAndPictures) {
