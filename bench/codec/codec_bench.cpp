@@ -1,6 +1,8 @@
 // In-memory throughput of the codecs on 64 MiB inputs.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
+#include <cstring>
 #include <random>
 
 #include "codec/codecs.h"
@@ -90,4 +92,14 @@ BENCHMARK(BM_gbk_to_utf8)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_utf8_to_gbk)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_url_encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_url_decode)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  // Freed 64 MiB results are kept for the next iteration, so the figures are the codecs' and not
+  // those of the page faults of fresh memory.
+  mallopt(M_MMAP_THRESHOLD, 512 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  random_bytes();
+  gbk_text();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  return 0;
+}

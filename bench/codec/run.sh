@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times our codecs beside coreutils base64, basenc --base16 and iconv on the same 64 MiB inputs, in
-# one run, as whole processes reading a file and writing to /dev/null (best of three each). Prints
+# one run, as whole processes reading a file in blocks and writing to /dev/null (best of three). Prints
 # each peer's time over ours (>= 1.0: ours is faster), then the in-memory throughput of every codec.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -20,18 +20,18 @@ basenc --base16 -w0 <"$work/data.bin" >"$work/data.hex"
 # Mixed Chinese and ASCII text of whole lines, about 64 MiB in GBK.
 line='中文编码测试，字符串转换 abc-123 URL/Base64 十六进制。'
 gbk_line_len=$(printf '%s\n' "$line" | iconv -f UTF-8 -t GBK | wc -c)
-yes "$line" | head -n $((size / gbk_line_len)) >"$work/data.utf8"
+{ yes "$line" || true; } | head -n $((size / gbk_line_len)) >"$work/data.utf8"
 iconv -f UTF-8 -t GBK <"$work/data.utf8" >"$work/data.gbk"
 "$tool" url-encode "$work/data.gbk" >"$work/data.url"
 
-# Best wall time of three runs, in nanoseconds.
+# Best processor time (user + system) of three runs, in nanoseconds. Processor time rather than
+# wall time, because the machine is shared and wall time mostly measures the other users.
 best_ns() {
-  local best=0 s e d
+  local best=0 d
   for _ in 1 2 3; do
-    s=$(date +%s%N)
-    eval "$1" >/dev/null
-    e=$(date +%s%N)
-    d=$((e - s))
+    d=$({ TIMEFORMAT='%3U %3S'; time eval "$1" >/dev/null 2>&1; } 2>&1 | tail -1 |
+      awk '{ printf "%d", ($1 + $2) * 1e9 }')
+    if [ "$d" -le 0 ]; then d=1000000; fi  # below the clock's resolution: count 1 ms
     if [ "$best" -eq 0 ] || [ "$d" -lt "$best" ]; then best=$d; fi
   done
   echo "$best"
@@ -45,6 +45,8 @@ row() {  # name, input file, our operation, peer command (empty: none)
   bytes=$(stat -c %s "$file")
   ours=$(best_ns "'$tool' $op '$file'")
   if [ -n "$peer" ]; then
+    # Both must write the same bytes, or the comparison means nothing.
+    if ! cmp -s <("$tool" "$op" "$file") <(eval "$peer <'$file'"); then echo "$name: output differs from $peer" >&2; exit 1; fi
     theirs=$(best_ns "$peer <'$file'")
     printf '%-14s %10s %10s %-28s %7.2f\n' "$name" "$(mbps "$bytes" "$ours")" "$(mbps "$bytes" "$theirs")" \
       "$peer" "$(awk -v a="$theirs" -v b="$ours" 'BEGIN { print a / b }')"
@@ -63,5 +65,5 @@ row url_decode "$work/data.url" url-decode ""
 
 echo
 echo "in memory (64 MiB each):"
-"$build/bench/codec/bench_codec" --benchmark_min_time=0.1 2>/dev/null | grep -E '^BM_' |
+"$build/bench/codec/bench_codec" --benchmark_min_time=0.3 2>/dev/null | grep -E '^BM_' |
   awk '{ printf "  %-24s %8s %s  %s %s\n", $1, $2, $3, $(NF-1), $NF }'

@@ -71,6 +71,17 @@ const PairTable& pair_table() {
 void encode_groups(const unsigned char* in, size_t n, char* out) {
   const auto& pt = pair_table().v;
   size_t i = 0;
+  // Two groups at a time from one 8-byte load, written with one 8-byte store.
+  for (; i + 8 <= n; i += 6, out += 8) {
+    uint64_t w;
+    std::memcpy(&w, in + i, 8);
+    w = __builtin_bswap64(w);
+    const auto a = static_cast<uint32_t>(w >> 40);
+    const auto b = static_cast<uint32_t>(w >> 16) & 0xFFFFFF;
+    const uint64_t chars = uint64_t(pt[a >> 12]) | (uint64_t(pt[a & 0xFFF]) << 16) | (uint64_t(pt[b >> 12]) << 32) |
+                           (uint64_t(pt[b & 0xFFF]) << 48);
+    std::memcpy(out, &chars, 8);
+  }
   for (; i + 3 <= n; i += 3, out += 4) {
     const uint32_t w = (uint32_t(in[i]) << 16) | (uint32_t(in[i + 1]) << 8) | in[i + 2];
     std::memcpy(out, &pt[w >> 12], 2);
@@ -389,12 +400,20 @@ Bytes hex_to_bytes(const Text& text) {
 }
 
 Text bytes_to_hex(const Bytes& bytes) {
-  Text out(bytes.size() * 2, '\0');
+  // Two digits per look-up, written through locals so the compiler keeps them in registers.
+  static const auto pairs = [] {
+    std::array<uint16_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const char d[2] = {kHexDigits[i >> 4], kHexDigits[i & 15]};
+      std::memcpy(&t[static_cast<size_t>(i)], d, 2);
+    }
+    return t;
+  }();
+  const size_t n = bytes.size();
+  Text out(n * 2, '\0');
   char* o = out.data();
-  for (unsigned char b : bytes) {
-    *o++ = kHexDigits[b >> 4];
-    *o++ = kHexDigits[b & 15];
-  }
+  const unsigned char* in = bytes.data();
+  for (size_t i = 0; i < n; ++i) std::memcpy(o + 2 * i, &pairs[in[i]], 2);
   return out;
 }
 

@@ -48,6 +48,18 @@ TEST(Base64, Encode) {
   for (const auto& [in, out] : cases) EXPECT_EQ(base64_encode(bytes_of(in)), out) << in;
 }
 
+TEST(Base64, EveryLengthRoundTrips) {
+  Bytes data;
+  for (int n = 0; n < 70; ++n) {
+    const Text enc = base64_encode(data);
+    EXPECT_EQ(enc.size(), (data.size() + 2) / 3 * 4);
+    EXPECT_EQ(base64_decode(enc, false), data) << n;
+    EXPECT_EQ(base64_decode_fast(bytes_of(enc)), data) << n;
+    EXPECT_EQ(hex_to_bytes(bytes_to_hex(data)), data) << n;
+    data.push_back(static_cast<unsigned char>(n * 37 + 11));
+  }
+}
+
 TEST(Base64, DecodeSlotRule) {
   struct Case { Text in; bool strip; Bytes out; };
   const Case cases[] = {
