@@ -122,9 +122,24 @@ void MainWindow::show_hint(QTabWidget* tabs) {
   if (tabs == navigation_ && navigation_->currentIndex() == 1) {
     if (auto* js = find_control<QTabWidget>(this, "高级选择夹_Js导航"); js && js->currentWidget()) page = js->currentWidget();
   }
-  const QString colour = page->property("hint_colour").toString();
+  QColor colour(page->property("hint_colour").toString());
+  // On a dark skin the tag's colour is lightened so the hint stays readable.
+  if (colour.isValid() && palette().color(QPalette::Window).lightness() < 110) colour = colour.lighter(220);
   hint_line_->setText(page->property("hint_text").toString());
-  hint_line_->setStyleSheet(colour.isEmpty() ? QString() : QStringLiteral("color: %1;").arg(colour));
+  QPalette p = hint_line_->palette();
+  if (colour.isValid()) p.setColor(QPalette::WindowText, colour);
+  hint_line_->setPalette(p);
+  hint_line_->setStyleSheet(colour.isValid() ? QStringLiteral("color: %1;").arg(colour.name()) : QString());
+}
+
+void MainWindow::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // A skin changes the window's colours; the hint follows them.
+  if ((event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) && hint_line_ && !in_hint_) {
+    in_hint_ = true;
+    show_hint(navigation_);
+    in_hint_ = false;
+  }
 }
 
 void MainWindow::start_up(const std::vector<std::string>& arguments, const HandoverSeams* seams, bool show) {

@@ -32,6 +32,7 @@ class MainWindow : public QWidget {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
  private:
   void show_hint(QTabWidget* tabs);
@@ -42,6 +43,7 @@ class MainWindow : public QWidget {
   QTabWidget* navigation_ = nullptr;
   QLabel* hint_line_ = nullptr;
   bool shut_down_ = false;
+  bool in_hint_ = false;
 };
 
 // The resource pack the program carries (a zip of Bootstrap 3.3.0 and our logo).
