@@ -3,6 +3,8 @@
 #include "crypto/crypto_panel.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -254,11 +256,14 @@ void build_aes_page(QWidget* page, app::PanelContext& ctx) {
       return;
     }
     Text text;
+    // Each line shows as it is written; repainting between combinations keeps the window alive on
+    // large data, while user input waits so that no second search starts inside this one.
     SearchOutcome outcome = cipher_search(algorithm, direction, data, key, iv, expected, [&](const Text& line) {
       text += line;
       text += "\r\n";
+      log_box->setPlainText(codec::to_multiline(text));
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     });
-    log_box->setPlainText(codec::to_multiline(text));
     if (outcome.found) {
       set_box_text(root, "编辑框_mode", kModeNames[outcome.mode]);
       set_box_text(root, "编辑框_padding", kPaddingNames[outcome.padding]);
