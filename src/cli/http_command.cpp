@@ -102,8 +102,8 @@ int send(Args& args, const Io& io) {
   }
   if (page.url.empty()) return fail(codec::gbk("无提交地址"));
 
-  http::RequestSpec spec;
-  const http::RunOutcome out = http::run_request(page, spec);
+  http::RequestSpec record;
+  const http::RunOutcome out = http::run_request(page, record);
   if (!out.error.empty() && out.status == 0 && out.returned_headers.empty()) {
     std::fprintf(stderr, "http: no answer (%s)\n", out.error.c_str());
   }
@@ -112,8 +112,8 @@ int send(Args& args, const Io& io) {
     if (p == "body") value = out.result_text;
     else if (p == "headers") value = out.returned_headers;
     else if (p == "cookie") value = out.returned_cookie;
-    else if (p == "merged-cookie") value = spec.cookie;
-    else if (p == "sent-headers") value = spec.headers;
+    else if (p == "merged-cookie") value = record.cookie;
+    else if (p == "sent-headers") value = record.headers;
     else value = std::to_string(out.status);
     if (parts.size() == 1) write_output(io, value);
     else write_part(io, p, value);
@@ -127,17 +127,17 @@ int assemble(Args& args, const Io& io) {
   if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
     return usage_error(e.empty() ? "http assemble takes no positional arguments" : e);
   }
-  http::RequestSpec spec;
-  http::assemble_request(page, spec);
-  write_part(io, "url", spec.url);
-  write_part(io, "method", std::to_string(spec.method));
-  write_part(io, "post_data", spec.post_data);
-  write_part(io, "cookie", spec.cookie);
-  write_part(io, "headers", spec.headers);
-  write_part(io, "no_redirect", spec.no_redirect ? "1" : "0");
-  write_part(io, "proxy", spec.proxy);
-  write_part(io, "proxy_user", spec.proxy_user);
-  write_bytes_part("upload_body", spec.upload_body);
+  http::RequestSpec record;
+  http::assemble_request(page, record);
+  write_part(io, "url", record.url);
+  write_part(io, "method", std::to_string(record.method));
+  write_part(io, "post_data", record.post_data);
+  write_part(io, "cookie", record.cookie);
+  write_part(io, "headers", record.headers);
+  write_part(io, "no_redirect", record.no_redirect ? "1" : "0");
+  write_part(io, "proxy", record.proxy);
+  write_part(io, "proxy_user", record.proxy_user);
+  write_bytes_part("upload_body", record.upload_body);
   return 0;
 }
 
@@ -182,8 +182,8 @@ int run_codegen_request(std::vector<std::string> raw) {
   if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
     return usage_error(e.empty() ? "codegen request takes no positional arguments" : e);
   }
-  http::RequestSpec spec;
-  write_output(io, http::request_code(page, spec, app::module_download_address()));
+  http::RequestSpec record;
+  write_output(io, http::request_code(page, record, app::module_download_address()));
   return 0;
 }
 

@@ -10,7 +10,7 @@ namespace http {
 // The header block as a module expression: line breaks become "+#换行符+" between literals and the
 // forged-address lines become a call of the module's own forging routine.
 Text header_expression(const Text& headers, bool fake_ip, bool fake_ip2);
-// Fills spec from the page (without the upload step) and returns the snippet.
-Text request_code(const RequestPage& page, RequestSpec& spec, const Text& download_address);
+// Fills record from the page (without the upload step) and returns the snippet.
+Text request_code(const RequestPage& page, RequestSpec& record, const Text& download_address);
 
 }  // namespace http

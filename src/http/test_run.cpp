@@ -24,54 +24,54 @@ Bytes base64_image_bytes(const Text& text) {
   return base64_bytes(replace_pairs(text, {{"data:image/jpg;base64,", ""}, {"\\", ""}}));
 }
 
-RunOutcome run_request(const RequestPage& page, RequestSpec& spec, app::GzipService* gzip,
+RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipService* gzip,
                        const std::atomic<bool>* cancel) {
-  assemble_request(page, spec);
+  assemble_request(page, record);
   RunOutcome out;
   if (page.engine == 0) {
     AccessArgs a;
-    a.method = spec.method;
-    a.post_data = &spec.post_data;
-    a.cookie = &spec.cookie;
-    a.returned_cookie = &spec.returned_cookie;
-    a.headers = &spec.headers;
-    a.returned_headers = &spec.returned_headers;
-    a.no_redirect = spec.no_redirect;
-    a.upload_body = &spec.upload_body;
-    a.proxy = &spec.proxy;
+    a.method = record.method;
+    a.post_data = &record.post_data;
+    a.cookie = &record.cookie;
+    a.returned_cookie = &record.returned_cookie;
+    a.headers = &record.headers;
+    a.returned_headers = &record.returned_headers;
+    a.no_redirect = record.no_redirect;
+    a.upload_body = &record.upload_body;
+    a.proxy = &record.proxy;
     a.insecure = page.insecure;
     a.gzip = gzip;
     a.cancel = cancel;
     a.error = &out.error;
-    spec.response_body = 网页_访问(spec.url, a);
+    record.response_body = 网页_访问(record.url, a);
   } else {
     ObjectArgs o;
-    o.method = spec.method;
-    o.post_data = &spec.post_data;
-    o.cookie = &spec.cookie;
-    o.returned_cookie = &spec.returned_cookie;
-    o.headers = &spec.headers;
-    o.returned_headers = &spec.returned_headers;
+    o.method = record.method;
+    o.post_data = &record.post_data;
+    o.cookie = &record.cookie;
+    o.returned_cookie = &record.returned_cookie;
+    o.headers = &record.headers;
+    o.returned_headers = &record.returned_headers;
     o.status = &out.status;
-    o.no_redirect = spec.no_redirect;
-    o.upload_body = &spec.upload_body;
-    o.proxy = &spec.proxy;
-    o.proxy_user = &spec.proxy_user;
-    o.proxy_password = &spec.proxy_password;
+    o.no_redirect = record.no_redirect;
+    o.upload_body = &record.upload_body;
+    o.proxy = &record.proxy;
+    o.proxy_user = &record.proxy_user;
+    o.proxy_password = &record.proxy_password;
     o.insecure = page.insecure;
     o.gzip = gzip;
     o.cancel = cancel;
-    spec.response_body = 网页_访问_对象(spec.url, o);
+    record.response_body = 网页_访问_对象(record.url, o);
     if (out.status == 0) out.error = "no answer";
   }
   if (page.picture) {
     out.show_picture = true;
-    out.picture = spec.response_body;
+    out.picture = record.response_body;
   }
-  spec.result_text = present_body(spec.response_body, page.utf8, page.usc2);
-  out.result_text = spec.result_text;
-  out.returned_cookie = spec.returned_cookie;
-  out.returned_headers = spec.returned_headers;
+  record.result_text = present_body(record.response_body, page.utf8, page.usc2);
+  out.result_text = record.result_text;
+  out.returned_cookie = record.returned_cookie;
+  out.returned_headers = record.returned_headers;
   return out;
 }
 

@@ -24,8 +24,8 @@ struct RunOutcome {
   Text error;             // why nothing came back, when nothing did
 };
 
-// Runs the page's request into spec (which keeps what the engine does not overwrite).
-RunOutcome run_request(const RequestPage& page, RequestSpec& spec, app::GzipService* gzip = nullptr,
+// Runs the page's request into record (which keeps what the engine does not overwrite).
+RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipService* gzip = nullptr,
                        const std::atomic<bool>* cancel = nullptr);
 
 // The body as the result box shows it: UTF-8 converted when utf8, "\u" escapes decoded when usc2.
