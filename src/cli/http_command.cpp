@@ -175,6 +175,10 @@ int run_http(std::vector<std::string> raw) {
 }
 
 int run_codegen_request(std::vector<std::string> raw) {
+  if (!raw.empty() && (raw[0] == "--help" || raw[0] == "-h")) {
+    std::fputs("Usage: moheng-cli codegen request [field options] [--gbk]   (field options as for http send)\n", stdout);
+    return 0;
+  }
   Args args(std::move(raw));
   const Io io = take_io_options(args);
   http::RequestPage page;
