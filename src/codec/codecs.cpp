@@ -277,6 +277,7 @@ Bytes base64_decode(const Text& input, bool strip_zeros) {
   unsigned char* o = out.data();
   unsigned s[4] = {0, 0, 0, 0};  // slots keep their values from the previous group
   int stopped_at = 0;            // slot at which the last group stopped early, 0 when it did not
+  bool previous_whole = false;   // the previous group took the fast path and left its slots unset
   for (size_t g = 0; g < groups; ++g) {
     const size_t base = g * 4;
     if (base + 4 <= len) {
@@ -287,13 +288,15 @@ Bytes base64_decode(const Text& input, bool strip_zeros) {
         o[1] = static_cast<unsigned char>(w >> 8);
         o[2] = static_cast<unsigned char>(w);
         o += 3;
-        s[0] = kBase64Index[p[base]];
-        s[1] = kBase64Index[p[base + 1]];
-        s[2] = kBase64Index[p[base + 2]];
-        s[3] = kBase64Index[p[base + 3]];
+        previous_whole = true;
         stopped_at = 0;
         continue;
       }
+    }
+    // The slots of a whole group are only needed when the next group stops early.
+    if (previous_whole) {
+      for (int k = 0; k < 4; ++k) s[k] = kBase64Index[p[base - 4 + static_cast<size_t>(k)]];
+      previous_whole = false;
     }
     stopped_at = 0;
     for (int c = 0; c < 4; ++c) {

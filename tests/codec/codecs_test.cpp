@@ -74,6 +74,9 @@ TEST(Base64, DecodeSlotRule) {
       {"AAAA", true, {}},
       {"", false, {}},
       {"YW\xA1\xA1Jj", false, bytes_of("abc")},  // the full-width blank goes too
+      {"YWJjY=", false, b({0x61, 0x62, 0x63})},  // "=" in slot 2 of the last group: 5 - 2 bytes go
+      // A tab ends the middle group at slot 3; slot 4 keeps the previous group's 'j' (35).
+      {"YWJjYW\txYWJj", false, b({0x61, 0x62, 0x63, 0x61, 0x62, 0x63, 0x61, 0x62, 0x63})},
       {"Y\rW\nJj", false, b({0x60, 0xD0, 0x00, 0x26, 0x30, 0x00})},  // a lone CR ends its group
   };
   for (const auto& c : cases) EXPECT_EQ(base64_decode(c.in, c.strip), c.out) << c.in;
