@@ -65,5 +65,5 @@ row url_decode "$work/data.url" url-decode ""
 
 echo
 echo "in memory (64 MiB each):"
-"$build/bench/codec/bench_codec" --benchmark_min_time=0.3 2>/dev/null | grep -E '^BM_' |
+"$build/bench/codec/bench_codec" --benchmark_min_time=1 2>/dev/null | grep -E '^BM_' |
   awk '{ printf "  %-24s %8s %s  %s %s\n", $1, $2, $3, $(NF-1), $NF }'
