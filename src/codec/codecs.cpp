@@ -1,3 +1,4 @@
+#include <cctype>
 #include "codec/codecs.h"
 
 #include <array>
@@ -489,23 +490,67 @@ Text timestamp_text(bool ten_digits) {
   return t;
 }
 
+namespace {
+
+// Marks the bytes of a GBK text at which a character starts (a lead byte 0x81-0xFE takes the next byte along).
+std::vector<bool> gbk_char_starts(const Text& t) {
+  std::vector<bool> starts(t.size() + 1, false);
+  size_t i = 0;
+  while (i < t.size()) {
+    starts[i] = true;
+    const auto b = static_cast<unsigned char>(t[i]);
+    i += (b >= 0x81 && b <= 0xFE && i + 1 < t.size()) ? 2 : 1;
+  }
+  starts[t.size()] = true;
+  return starts;
+}
+
+// Compares character by character: ASCII letters without regard to case, double-byte characters exactly.
+bool gbk_equal_at(const Text& hay, size_t at, const Text& needle) {
+  size_t i = 0;
+  while (i < needle.size()) {
+    const auto b = static_cast<unsigned char>(needle[i]);
+    if (b >= 0x81 && b <= 0xFE && i + 1 < needle.size()) {
+      if (hay[at + i] != needle[i] || hay[at + i + 1] != needle[i + 1]) return false;
+      i += 2;
+    } else {
+      const auto h = static_cast<unsigned char>(hay[at + i]);
+      if (std::tolower(h) != std::tolower(b)) return false;
+      i += 1;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 Text replace_pairs(const Text& text, const std::vector<ReplacePair>& pairs) {
   Text cur = text;
   for (const auto& [find, repl] : pairs) {
     if (find.empty() || cur.size() < find.size()) continue;
+    // A match must begin and end on character boundaries, so a find text never matches the
+    // trail byte of a Chinese character (which would corrupt it).
     const Text hay = lower_copy(cur);
     const Text needle = lower_copy(find);
     size_t at = hay.find(needle);
     if (at == Text::npos) continue;
+    const std::vector<bool> starts = gbk_char_starts(cur);
     Text out;
     out.reserve(cur.size());
     size_t from = 0;
+    bool replaced = false;
     while (at != Text::npos) {
-      out.append(cur, from, at - from);
-      out.append(repl);
-      from = at + find.size();
-      at = hay.find(needle, from);
+      if (starts[at] && starts[at + find.size()] && gbk_equal_at(cur, at, find)) {
+        out.append(cur, from, at - from);
+        out.append(repl);
+        from = at + find.size();
+        replaced = true;
+        at = hay.find(needle, from);
+      } else {
+        at = hay.find(needle, at + 1);
+      }
     }
+    if (!replaced) continue;
     out.append(cur, from, Text::npos);
     cur.swap(out);
   }

@@ -157,6 +157,11 @@ TEST(TextHelpers, ReplacePairs) {
   EXPECT_EQ(replace_pairs("{a}", {{"{a}", "{b}"}, {"{b}", "y"}}), "y");
   EXPECT_EQ(replace_pairs("aaa", {{"a", "aa"}}), "aaaaaa");  // a replacement is not searched again by its own pair
   EXPECT_EQ(replace_pairs("abc", {{"", "x"}}), "abc");
+  // "傿" is 83 42 and "猙" is AA 62: neither trail byte may be taken for the letter "b",
+  // nor may a double-byte character match another one that differs only in an ASCII-looking byte.
+  EXPECT_EQ(replace_pairs("\x83\x42" "b\xAA\x62", {{"b", "X"}}), "\x83\x42" "X\xAA\x62");
+  EXPECT_EQ(replace_pairs("\x83\x62", {{"\x83\x42", "X"}}), "\x83\x62");
+  EXPECT_EQ(replace_pairs("\xD6\xD0" "B\xD6\xD0", {{"\xD6\xD0" "b", "Y"}}), "Y\xD6\xD0");
 }
 
 TEST(TextHelpers, Timestamp) {
