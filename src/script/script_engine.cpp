@@ -1,6 +1,7 @@
 #include "script/script_engine.h"
 
 #include <QCoreApplication>
+#include <QLoggingCategory>
 #include <QHash>
 #include <QSet>
 #include <QJSEngine>
@@ -29,6 +30,12 @@ constexpr int kStoppedNumber = 5000;
 // QJSEngine refuses to exist without an application object; the command-line tool and plain unit
 // tests have none, so the first engine brings a core application along.
 void ensure_application() {
+  // The compiler's lint about the script libraries' own style would otherwise reach stderr (and the CLI's output).
+  static const bool quiet = [] {
+    QLoggingCategory::setFilterRules(QStringLiteral("qt.qml.compiler.warning=false\nqt.qml.compiler=false"));
+    return true;
+  }();
+  (void)quiet;
   if (QCoreApplication::instance()) return;
   static int argc = 1;
   static char name[] = "moheng";

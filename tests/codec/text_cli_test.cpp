@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "codec/encoding_ops.h"
 #include "codec/qt_text.h"
@@ -16,7 +17,8 @@ struct Result {
 };
 
 Result run(const std::string& args, const std::string& input) {
-  const std::string in_path = testing::TempDir() + "text_cli_input";
+  // Each test runs as its own process beside the others, so the input file carries the process id.
+  const std::string in_path = testing::TempDir() + "text_cli_input." + std::to_string(getpid());
   std::ofstream(in_path, std::ios::binary) << input;
   const std::string cmd = std::string(MOHENG_CLI) + " text " + args + " < " + in_path + " 2>/dev/null";
   FILE* p = popen(cmd.c_str(), "r");

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <unistd.h>
 
 #include "loopback.h"
 
@@ -10,7 +11,8 @@ namespace {
 
 // Runs the command line tool and returns its standard output and exit status.
 std::pair<std::string, int> run(const std::string& arguments, const std::string& input = "") {
-  const std::string in_file = ::testing::TempDir() + "http_cli_input.txt";
+  // Each test runs as its own process beside the others, so the input file carries the process id.
+  const std::string in_file = ::testing::TempDir() + "http_cli_input." + std::to_string(getpid()) + ".txt";
   FILE* f = std::fopen(in_file.c_str(), "wb");
   std::fwrite(input.data(), 1, input.size(), f);
   std::fclose(f);
