@@ -16,45 +16,20 @@
 #include "app/settings.h"
 #include "app/snippet.h"
 #include "codec/qt_text.h"
-#include "support/recording_ui_host.h"
+#include "support/started_window.h"
 
 using testing_support::RecordingUiHost;
 
 namespace {
 
-// A started window over a fresh data directory.
-class WindowTest : public ::testing::Test {
+// A started window over a fresh data directory that records the command-line hand-over.
+class WindowTest : public testing_support::StartedWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    qputenv("MOHENG_DATA_DIR", (tmp_.path() + "/data").toUtf8());
-    app::reset_data_directory();
-  }
-  void TearDown() override {
-    window_.reset();
-    services_.reset();
-    qunsetenv("MOHENG_DATA_DIR");
-    app::reset_data_directory();
-  }
   app::MainWindow& start(const std::vector<std::string>& args = {}) {
-    services_ = std::make_unique<app::Services>();
-    window_ = std::make_unique<app::MainWindow>(*services_, ui_);
     app::HandoverSeams seams;
     seams.open_in_editor = [this](int n, const std::string& p) { opened_.emplace_back(n, p); };
-    window_->start_up(args, &seams, false);
-    return *window_;
+    return StartedWindowTest::start(args, &seams);
   }
-  template <class T = QWidget>
-  T* control(const char* name) {
-    T* w = app::find_control<T>(window_.get(), name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-
-  QTemporaryDir tmp_;
-  RecordingUiHost ui_;
-  std::unique_ptr<app::Services> services_;
-  std::unique_ptr<app::MainWindow> window_;
   std::vector<std::pair<int, std::string>> opened_;
 };
 

@@ -15,32 +15,12 @@
 #include "app/services.h"
 #include "codec/encoding_ops.h"
 #include "codec/qt_text.h"
-#include "support/recording_ui_host.h"
+#include "support/started_window.h"
 
 namespace {
 
-class EncodingPanelTest : public ::testing::Test {
+class EncodingPanelTest : public testing_support::AutoStartedWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    qputenv("MOHENG_DATA_DIR", (tmp_.path() + "/data").toUtf8());
-    app::reset_data_directory();
-    services_ = std::make_unique<app::Services>();
-    window_ = std::make_unique<app::MainWindow>(*services_, ui_);
-    window_->start_up({}, nullptr, false);
-  }
-  void TearDown() override {
-    window_.reset();
-    services_.reset();
-    qunsetenv("MOHENG_DATA_DIR");
-    app::reset_data_directory();
-  }
-  template <class T = QWidget>
-  T* control(const char* name) {
-    T* w = app::find_control<T>(window_.get(), name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
   QString click(const char* button, const QString& input, bool fast = false) {
     control<QPlainTextEdit>("编辑框_编码前")->setPlainText(input);
     control<QCheckBox>("选择框_极速")->setChecked(fast);
@@ -48,10 +28,6 @@ class EncodingPanelTest : public ::testing::Test {
     return control<QPlainTextEdit>("编辑框_编码后")->toPlainText();
   }
 
-  QTemporaryDir tmp_;
-  testing_support::RecordingUiHost ui_;
-  std::unique_ptr<app::Services> services_;
-  std::unique_ptr<app::MainWindow> window_;
 };
 
 }  // namespace

@@ -27,40 +27,16 @@
 #include "codec/qt_text.h"
 #include "crypto/cipher.h"
 #include "crypto/crypto_actions.h"
-#include "support/recording_ui_host.h"
+#include "support/started_window.h"
 
 namespace {
 
-class CryptoPages : public ::testing::Test {
+class CryptoPages : public testing_support::AutoStartedWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    qputenv("MOHENG_DATA_DIR", (tmp_.path() + "/data").toUtf8());
-    app::reset_data_directory();
-    services_ = std::make_unique<app::Services>();
-    window_ = std::make_unique<app::MainWindow>(*services_, ui_);
-    window_->start_up({}, nullptr, false);
-  }
-  void TearDown() override {
-    window_.reset();
-    services_.reset();
-    qunsetenv("MOHENG_DATA_DIR");
-    app::reset_data_directory();
-  }
-  template <class T = QWidget>
-  T* control(const char* name) {
-    T* w = app::find_control<T>(window_.get(), name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
   QString text(const char* name) { return app::control_text(control(name)); }
   void set(const char* name, const QString& t) { app::set_control_text(control(name), t); }
   void click(const char* name) { control<QAbstractButton>(name)->click(); }
 
-  QTemporaryDir tmp_;
-  testing_support::RecordingUiHost ui_;
-  std::unique_ptr<app::Services> services_;
-  std::unique_ptr<app::MainWindow> window_;
 };
 
 // A 1024-bit key made for the test; the page's ciphertexts must decrypt with it.

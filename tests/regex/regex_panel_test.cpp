@@ -17,32 +17,12 @@
 #include "app/snippet.h"
 #include "codec/qt_text.h"
 #include "regex/regex_codegen.h"
-#include "support/recording_ui_host.h"
+#include "support/started_window.h"
 
 namespace {
 
-class RegexPage : public ::testing::Test {
+class RegexPage : public testing_support::AutoStartedWindowTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    qputenv("MOHENG_DATA_DIR", (tmp_.path() + "/data").toUtf8());
-    app::reset_data_directory();
-    services_ = std::make_unique<app::Services>();
-    window_ = std::make_unique<app::MainWindow>(*services_, ui_);
-    window_->start_up({}, nullptr, false);
-  }
-  void TearDown() override {
-    window_.reset();
-    services_.reset();
-    qunsetenv("MOHENG_DATA_DIR");
-    app::reset_data_directory();
-  }
-  template <class T = QWidget>
-  T* control(const char* name) {
-    T* w = app::find_control<T>(window_.get(), name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
   void match(const QString& expression, const QString& text) {
     app::set_control_text(control("正则_表达式"), expression);
     app::set_control_text(control("正则_测试文本"), text);
@@ -63,10 +43,6 @@ class RegexPage : public ::testing::Test {
   int width(int column) { return control<QTableView>("正则_结果")->horizontalHeader()->sectionSize(column); }
   int rows() { return control<QTableView>("正则_结果")->model()->rowCount(); }
 
-  QTemporaryDir tmp_;
-  testing_support::RecordingUiHost ui_;
-  std::unique_ptr<app::Services> services_;
-  std::unique_ptr<app::MainWindow> window_;
 };
 
 TEST_F(RegexPage, StartState) {
