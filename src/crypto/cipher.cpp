@@ -84,7 +84,8 @@ class Engine {
       // 16-byte 3DES key has an all-zero third key (not the first one again).
       const std::size_t need = algorithm == Algorithm::DES ? 8 : 24;
       evp_key_.assign(need, 0);
-      std::memcpy(evp_key_.data(), key.bytes.data(), std::min(need, key.bytes.size()));
+      // An empty key has no buffer at all, and memcpy must not be handed a null source.
+      if (!key.bytes.empty()) std::memcpy(evp_key_.data(), key.bytes.data(), std::min(need, key.bytes.size()));
       row = algorithm == Algorithm::DES ? 3 : 4;
     }
     if (row >= 0) {
@@ -158,7 +159,7 @@ struct IvBlock {
 
 IvBlock make_iv(const WordBytes& iv, std::size_t block) {
   IvBlock out;
-  std::memcpy(out.block, iv.bytes.data(), std::min(block, iv.bytes.size()));
+  if (!iv.bytes.empty()) std::memcpy(out.block, iv.bytes.data(), std::min(block, iv.bytes.size()));
   out.words = iv.words();
   return out;
 }
