@@ -1,0 +1,46 @@
+#pragma once
+// Walking program text by character. A GBK lead byte (0x81-0xFE) takes its trail byte along, and
+// that trail (0x40-0xFE) may look like ASCII punctuation or a letter ("誠" is D5 5C, "擺" is 94 5B);
+// a GB18030 four-byte sequence (lead, 0x30-0x39, lead, 0x30-0x39) is one character too. Every scan
+// for ASCII punctuation in program text steps with these functions so no trail byte is ever taken
+// for the character it happens to equal.
+#include <cstddef>
+#include <string_view>
+
+namespace codec {
+
+constexpr bool is_gbk_lead(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+
+// Bytes of the character that starts at pos (1, 2 or 4); a lead byte without a valid trail, or cut
+// off by the end of the text, counts as one byte so nothing after it is swallowed.
+inline size_t char_length(std::string_view text, size_t pos) {
+  const auto b = static_cast<unsigned char>(text[pos]);
+  if (!is_gbk_lead(b) || pos + 1 >= text.size()) return 1;
+  const auto t = static_cast<unsigned char>(text[pos + 1]);
+  if (t >= 0x40 && t <= 0xFE && t != 0x7F) return 2;
+  if (t >= 0x30 && t <= 0x39 && pos + 3 < text.size()) {
+    const auto t2 = static_cast<unsigned char>(text[pos + 2]);
+    const auto t3 = static_cast<unsigned char>(text[pos + 3]);
+    if (is_gbk_lead(t2) && t3 >= 0x30 && t3 <= 0x39) return 4;
+  }
+  return 1;
+}
+
+// The first position at or after from where the ASCII character ch stands as a character of its
+// own; npos when there is none. from must be a character start.
+inline size_t find_ascii(std::string_view text, char ch, size_t from = 0) {
+  for (size_t i = from; i < text.size(); i += char_length(text, i))
+    if (text[i] == ch) return i;
+  return std::string_view::npos;
+}
+
+// The first position at or after from where needle starts on a character boundary; npos when
+// absent. from must be a character start; an empty needle is found at from.
+inline size_t find_chars(std::string_view text, std::string_view needle, size_t from = 0) {
+  if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
+  for (size_t i = from; i + needle.size() <= text.size(); i += char_length(text, i))
+    if (text.compare(i, needle.size(), needle) == 0) return i;
+  return std::string_view::npos;
+}
+
+}  // namespace codec
