@@ -1,11 +1,13 @@
 #include "app/skin_service.h"
 
 #include <QFile>
+#include <algorithm>
 #include <climits>
 #include <string>
 
 #include "app/settings.h"
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 #include "http/object_engine.h"
 
 namespace app {
@@ -28,16 +30,6 @@ Bytes fetch_skin(int number) {
 }
 
 }  // namespace
-
-int leading_number(const Text& text) {
-  long long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    v = v * 10 + (c - '0');
-    if (v > INT_MAX) return INT_MAX;
-  }
-  return static_cast<int>(v);
-}
 
 Bytes SkinService::plugin_image() { return resource_bytes(QStringLiteral(":/moheng/plugins/skin.so")); }
 
@@ -127,7 +119,8 @@ int SkinService::adjust_aero(const std::array<int, 9>& v) {
 
 bool set_skin_from_text(SkinService& skins, const Text& typed) {
   skins.detach();
-  skins.apply_skin_number(leading_number(typed), Text(), 0, 0, 0);
+  const auto number = static_cast<int>(std::min<long long>(codec::leading_number(typed), INT_MAX));
+  skins.apply_skin_number(number, Text(), 0, 0, 0);
   return config_write("Skin", "ID", typed);
 }
 

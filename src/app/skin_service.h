@@ -62,7 +62,4 @@ class SkinService {
 // in "Skin"/"ID". True when the setting was written (the caller then reports success).
 bool set_skin_from_text(SkinService& skins, const Text& typed);
 
-// Leading decimal digits of a text (none: 0), as the number boxes are read.
-int leading_number(const Text& text);
-
 }  // namespace app

@@ -144,7 +144,7 @@ int run_cipher(std::vector<std::string> raw) {
   const std::string command = raw[0];
   raw.erase(raw.begin());
   if (command == "--help") {
-    std::fputs(kCipherHelp, stdout);
+    write_stdout(kCipherHelp);
     return 0;
   }
   if (command == "encrypt") return one_call(crypto::Direction::Encrypt, std::move(raw));
@@ -156,7 +156,7 @@ int run_cipher(std::vector<std::string> raw) {
 
 int run_rsa(std::vector<std::string> raw) {
   if (raw.empty() || raw[0] == "--help") {
-    std::fputs("Usage: moheng-cli rsa encrypt (--key TEXT | --key-file FILE) [--hex]\n", raw.empty() ? stderr : stdout);
+    write_usage("Usage: moheng-cli rsa encrypt (--key TEXT | --key-file FILE) [--hex]\n", raw.empty());
     return raw.empty() ? 2 : 0;
   }
   if (raw[0] != "encrypt") return usage_error("unknown rsa command: " + raw[0]);
@@ -183,7 +183,7 @@ int run_rsa(std::vector<std::string> raw) {
 
 int run_rsa2(std::vector<std::string> raw) {
   if (raw.empty() || raw[0] == "--help") {
-    std::fputs("Usage: moheng-cli rsa2 encrypt --exponent E --modulus HEX [--base64]\n", raw.empty() ? stderr : stdout);
+    write_usage("Usage: moheng-cli rsa2 encrypt --exponent E --modulus HEX [--base64]\n", raw.empty());
     return raw.empty() ? 2 : 0;
   }
   if (raw[0] != "encrypt") return usage_error("unknown rsa2 command: " + raw[0]);
@@ -201,7 +201,7 @@ int run_rsa2(std::vector<std::string> raw) {
 
 int run_codegen_cipher(std::vector<std::string> raw) {
   if (raw.empty() || raw[0] == "--help") {
-    std::fputs(kCodegenHelp, raw.empty() ? stderr : stdout);
+    write_usage(kCodegenHelp, raw.empty());
     return raw.empty() ? 2 : 0;
   }
   const std::string command = raw[0];

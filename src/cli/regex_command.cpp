@@ -79,7 +79,7 @@ int run_regex(std::vector<std::string> raw) {
     return 2;
   }
   if (raw[0] == "--help" || raw[0] == "-h") {
-    std::fputs(kRegexHelp, stdout);
+    write_stdout(kRegexHelp);
     return 0;
   }
   const std::string command = raw[0];
@@ -92,7 +92,7 @@ int run_regex(std::vector<std::string> raw) {
 int run_codegen_regex(std::vector<std::string> raw) {
   Args args(std::move(raw));
   if (args.flag("--help")) {
-    std::fputs("Usage: moheng-cli codegen regex simple|full\n", stdout);
+    write_stdout("Usage: moheng-cli codegen regex simple|full\n");
     return 0;
   }
   const Io io = take_io_options(args);

@@ -12,8 +12,9 @@
 #include <mutex>
 #include <optional>
 
+#include "codec/codecs.h"
+#include "codec/unicode_units.h"
 #include "crypto/js_aes.h"
-#include "crypto/text_bridge.h"
 
 namespace crypto {
 namespace {
@@ -431,8 +432,9 @@ WordBytes key_material_utf8(const Bytes& utf8) {
 }
 
 WordBytes key_material_from_text(const Text& text, bool is_hex) {
-  if (is_hex) return parse_hex(text_units(text));
-  return key_material_utf8(text_utf8(text));
+  if (is_hex) return parse_hex(codec::units::from_gbk(text));
+  const std::string utf8 = codec::units::gbk_to_utf8(text);
+  return key_material_utf8(Bytes(utf8.begin(), utf8.end()));
 }
 
 Bytes encrypt_bytes(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
@@ -525,10 +527,11 @@ Text run_cipher(Algorithm algorithm, Direction direction, const Text& data, cons
   const WordBytes key_words = key_material_from_text(key, key_is_hex);
   const WordBytes iv_words = key_material_from_text(iv, iv_is_hex);
   if (direction == Direction::Encrypt) {
-    Bytes out = encrypt_bytes(algorithm, key_words, iv_words, mode, padding, text_utf8(data));
-    return base64_standard(out.data(), out.size());
+    const std::string utf8 = codec::units::gbk_to_utf8(data);
+    const Bytes plain(utf8.begin(), utf8.end());
+    return codec::base64_encode(encrypt_bytes(algorithm, key_words, iv_words, mode, padding, plain));
   }
-  Words parsed = parse_base64(text_units(data));
+  Words parsed = parse_base64(codec::units::from_gbk(data));
   // The OpenSSL "Salted__" header and its salt are dropped before deciphering.
   if (parsed.w.size() >= 2 && parsed.w[0] == 0x53616c74u && parsed.w[1] == 0x65645f5fu) {
     parsed.w.erase(parsed.w.begin(), parsed.w.begin() + std::min<std::size_t>(4, parsed.w.size()));
@@ -542,8 +545,10 @@ Text run_cipher(Algorithm algorithm, Direction direction, const Text& data, cons
   }
   bool ok = false;
   Bytes plain = decrypt_bytes(algorithm, key_words, iv_words, mode, padding, cipher, ok);
-  if (!ok || !strict_utf8(plain.data(), plain.size())) return {};
-  return utf8_to_text(plain.data(), plain.size());
+  // The script's decodeURIComponent refuses anything but well-formed UTF-8.
+  const std::string_view utf8(reinterpret_cast<const char*>(plain.data()), plain.size());
+  if (!ok || !codec::units::is_valid_utf8(utf8)) return {};
+  return codec::utf8_to_gbk(Text(utf8));
 }
 
 }  // namespace crypto

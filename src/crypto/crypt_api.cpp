@@ -9,18 +9,13 @@
 #include <memory>
 
 #include "codec/codecs.h"
+#include "codec/gbk_walk.h"
 
 namespace crypto {
 namespace {
 
 const Text kHeader = "-----BEGIN PUBLIC KEY-----";
 const Text kFooter = "-----END PUBLIC KEY-----";
-
-void replace_all(Text& text, const Text& from, const Text& to) {
-  for (std::size_t at = text.find(from); at != Text::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
 
 // One DER element: tag, length and content as the key reader accepts them.
 struct Element {
@@ -96,26 +91,26 @@ struct ParamFree {
 
 Text normalise_key_text(const Text& key) {
   Text text = key;
-  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\\n") != 0) text += "\\n";
-  if (text.find("BEGIN") == Text::npos) text = kHeader + "\\n" + text + kFooter;
-  replace_all(text, "\\n", "\n");
+  if (!codec::ends_with(text, "\\n")) text += "\\n";
+  if (!codec::contains(text, "BEGIN")) text = kHeader + "\\n" + text + kFooter;
+  text = codec::replace_all(text, "\\n", "\n");
   return text;
 }
 
 Bytes pem_to_der(const Text& pem) {
   Text body;
-  const std::size_t first = pem.find("-----");
+  const std::size_t first = codec::find_chars(pem, "-----");
   if (first != Text::npos) {
-    const std::size_t second = pem.find("-----", first + 5);
+    const std::size_t second = codec::find_chars(pem, "-----", first + 5);
     if (second == Text::npos) return {};
     const Text label = pem.substr(first + 5, second - first - 5);
     const Text header = "-----" + label + "-----";
     Text footer = header;
-    replace_all(footer, "BEGIN", "END");
-    const std::size_t h = pem.find(header);
+    footer = codec::replace_all(footer, "BEGIN", "END");
+    const std::size_t h = codec::find_chars(pem, header);
     if (h == Text::npos) return {};
     const std::size_t start = h + header.size();
-    const std::size_t f = pem.find(footer, start);
+    const std::size_t f = codec::find_chars(pem, footer, start);
     if (f == Text::npos) return {};
     body = pem.substr(start, f - start);
   } else {

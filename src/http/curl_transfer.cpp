@@ -9,9 +9,16 @@
 #include <chrono>
 #include <mutex>
 
-#include "http/text_ops.h"
+#include "codec/text_ops.h"
 
 namespace http {
+
+using codec::ascii_lower;
+using codec::contains;
+using codec::leading_number;
+using codec::split;
+using codec::trim_blanks;
+
 namespace {
 
 void global_init_once() {

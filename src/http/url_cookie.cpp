@@ -3,9 +3,21 @@
 #include <algorithm>
 #include <vector>
 
-#include "http/text_ops.h"
+#include "codec/text_ops.h"
 
 namespace http {
+
+using codec::ascii_lower;
+using codec::contains;
+using codec::find_nocase;
+using codec::leading_number;
+using codec::replace_pairs;
+using codec::split;
+using codec::text_between;
+using codec::text_left_of;
+using codec::text_right_of;
+using codec::trim_blanks;
+
 namespace {
 
 // The host part with its port, as url_host and url_port both read it.

@@ -1,7 +1,5 @@
 #include "json/json_document.h"
 
-#include <QChar>
-#include <QString>
 #include <array>
 #include <charconv>
 #include <cstring>
@@ -13,6 +11,8 @@
 #endif
 
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
+#include "codec/unicode_units.h"
 
 namespace json {
 
@@ -56,21 +56,6 @@ bool equals_upper(std::string_view t, std::string_view upper) {
   return true;
 }
 
-// The leading decimal digits of a text as a number (an optional minus sign first); none gives 0.
-long long leading_number(std::string_view t) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
-    negative = t[i] == '-';
-    ++i;
-  }
-  long long v = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-    if (v < 100000000000000000LL) v = v * 10 + (t[i] - '0');
-  }
-  return negative ? -v : v;
-}
-
 void append_count(TextBuffer& buf, bool object, int count) {
   char tmp[32];
   tmp[0] = object ? '{' : '[';
@@ -82,10 +67,16 @@ void append_count(TextBuffer& buf, bool object, int count) {
   buf.append(tmp, static_cast<std::size_t>(p - tmp));
 }
 
-Text gbk_of_unit(char16_t unit) {
-  if (unit < 0x80) return Text(1, static_cast<char>(unit));
-  if (unit >= 0xD800 && unit <= 0xDFFF) return "?";
-  return codec::from_qstring(QString(QChar(unit)));
+// One character of a \u escape (or of an escaped surrogate pair) in program text.
+Text gbk_of_unit(char32_t cp) {
+  if (cp < 0x80) return Text(1, static_cast<char>(cp));
+  std::u16string units;
+  if (cp >= 0x10000) {
+    units = {static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + (cp & 0x3FF))};
+  } else {
+    units = {static_cast<char16_t>(cp)};
+  }
+  return codec::units::to_gbk(units);
 }
 
 int hex_value(char c) {
@@ -564,9 +555,23 @@ Text JsonDocument::unescape(const Text& text) {
           unit = unit * 16 + static_cast<unsigned>(h);
         }
         if (k == 4) {
-          // A zero unit would end the text early; it is left out.
-          if (unit != 0) out += gbk_of_unit(static_cast<char16_t>(unit));
           i += 4;
+          // A character beyond the basic plane comes as two escapes, its high and low surrogate.
+          if (unit >= 0xD800 && unit <= 0xDBFF && i + 6 <= n && text[i] == '\\' && text[i + 1] == 'u') {
+            unsigned low = 0;
+            std::size_t m = 0;
+            for (; m < 4; ++m) {
+              const int h = hex_value(text[i + 2 + m]);
+              if (h < 0) break;
+              low = low * 16 + static_cast<unsigned>(h);
+            }
+            if (m == 4 && low >= 0xDC00 && low <= 0xDFFF) {
+              unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+              i += 6;
+            }
+          }
+          // A zero unit would end the text early; it is left out.
+          if (unit != 0) out += gbk_of_unit(unit);
         } else if (i + k >= n) {
           i = n;  // cut off by the end
         } else {
@@ -649,7 +654,7 @@ int JsonDocument::member_count(const Text& path) const {
   Text value = get_property(path, &kind, nullptr, false);
   if (kind != kObject && kind != kArray) return 0;
   if (value.size() < 4) return 0;
-  return static_cast<int>(leading_number(std::string_view(value).substr(2)));
+  return static_cast<int>(codec::leading_number(std::string_view(value).substr(2)));
 }
 
 }  // namespace json

@@ -3,29 +3,17 @@
 #include <algorithm>
 #include <string_view>
 
+#include "codec/gbk_walk.h"
+#include "codec/text_ops.h"
 #include "json/json_ops.h"
 
 namespace json {
 namespace {
 
-std::vector<std::string_view> split(std::string_view text, std::string_view sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(sep, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + sep.size();
-  }
-}
-
 std::string_view between_brackets(std::string_view name) {
-  std::size_t open = name.find('[');
+  std::size_t open = codec::find_ascii(name, '[');
   if (open == std::string_view::npos) return {};
-  std::size_t close = name.find(']', open + 1);
+  std::size_t close = codec::find_ascii(name, ']', open + 1);
   if (close == std::string_view::npos) return {};
   return name.substr(open + 1, close - open - 1);
 }
@@ -83,7 +71,7 @@ TreeIndex build_tree_index(const NodeTable& nodes) {
 std::optional<Text> tree_item_path(const std::vector<Text>& ancestors, const Text& chosen) {
   Text path;
   for (const Text& a : ancestors) {
-    auto parts = split(a, kItemSeparator);
+    auto parts = codec::split(a, kItemSeparator);
     if (parts.size() != 2 || parts[0] == "JSON") continue;
     if (!between_brackets(parts[0]).empty()) {
       path.append(parts[0]);
@@ -93,7 +81,7 @@ std::optional<Text> tree_item_path(const std::vector<Text>& ancestors, const Tex
     }
   }
   if (!path.empty() && path[0] == '.') path.erase(0, 1);
-  auto own = split(chosen, kItemSeparator);
+  auto own = codec::split(chosen, kItemSeparator);
   if (own.size() != 2) return std::nullopt;
   std::string_view name = own[0];
   if (path.empty()) return Text(name) + kItemSeparator;

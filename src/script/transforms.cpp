@@ -4,16 +4,18 @@
 #include <cctype>
 
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 #include "regex/regex_object.h"
 
-
 namespace script {
+
+using codec::contains;
+using codec::split;
+using codec::trim_blanks;
+
 namespace {
 
 Text g(const char* utf8) { return codec::gbk(utf8); }
-
-Text call_beautify(const Text& code) { return beautify(code); }
-Text call_minify(const Text& code) { return minify(code); }
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -57,7 +59,7 @@ Text packer_library() {
 }
 
 Text eval_pack_text(const Text& script) {
-  Text minified = call_minify(script);
+  Text minified = minify(script);
   if (minified.empty()) minified = script;
   return run_library(packer_library(), "encode", minified);
 }
@@ -91,12 +93,12 @@ Text strip_packer_eval(const Text& text) {
 
 void format_script(Workbench& wb) {
   if (!wb.editor) return;
-  replace_with(wb, call_beautify(wb.editor->text()), "格式化");
+  replace_with(wb, beautify(wb.editor->text()), "格式化");
 }
 
 void compress_script(Workbench& wb) {
   if (!wb.editor) return;
-  replace_with(wb, call_minify(wb.editor->text()), "压缩");
+  replace_with(wb, minify(wb.editor->text()), "压缩");
 }
 
 void eval_pack(Workbench& wb) {
