@@ -54,6 +54,13 @@ inline size_t find_ascii(std::string_view text, char ch, size_t from = 0) {
   return std::string_view::npos;
 }
 
+// The last position where the ASCII character ch stands as a character of its own; npos when none.
+inline size_t find_last_ascii(std::string_view text, char ch) {
+  size_t last = std::string_view::npos;
+  for (size_t at = find_ascii(text, ch); at != std::string_view::npos; at = find_ascii(text, ch, at + 1)) last = at;
+  return last;
+}
+
 // The first position at or after from where needle stands as whole characters; npos when absent.
 // from must be a character start; an empty needle is found at from.
 inline size_t find_chars(std::string_view text, std::string_view needle, size_t from = 0) {

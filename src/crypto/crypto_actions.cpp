@@ -1,6 +1,7 @@
 #include "crypto/crypto_actions.h"
 
 #include "codec/codecs.h"
+#include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
 
 namespace crypto {
@@ -81,7 +82,7 @@ PreciseItem split_item(const Text& item) {
   std::size_t start = 0;
   for (Text& part : parts) {
     if (start > item.size()) break;
-    const std::size_t slash = item.find('/', start);
+    const std::size_t slash = codec::find_ascii(item, '/', start);
     part = item.substr(start, slash == Text::npos ? Text::npos : slash - start);
     start = slash == Text::npos ? item.size() + 1 : slash + 1;
   }

@@ -17,14 +17,6 @@ const char* const kRsa2Tail =
     "\r\n.参数 原文, 文本型\r\n.参数 公钥, 文本型\r\n.参数 模数, 文本型\r\n\r\n返回 ({base64}CryptApi.RSA2 (到字节集 "
     "(原文), 到数值 (公钥), 模数))";
 
-// Replaces every occurrence, letter case respected (the later steps of the search snippet).
-Text replace_exact(Text text, const Text& from, const Text& to) {
-  for (std::size_t at = text.find(from); at != Text::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 Text quoted(const Text& t) { return "\"" + t + "\""; }
 
 }  // namespace
@@ -36,11 +28,11 @@ Text search_snippet(bool decrypt, Algorithm algorithm, const Text& data, const T
                                                                  {"{iv}", quoted(iv)},
                                                                  {"{mode}", mode_name},
                                                                  {"{padding}", padding_name}});
-  if (decrypt) text = replace_exact(text, codec::gbk("加密"), codec::gbk("解密"));
+  if (decrypt) text = codec::replace_all(text, codec::gbk("加密"), codec::gbk("解密"));
   if (algorithm == Algorithm::DES) {
-    text = replace_exact(text, "AES", "DES");
+    text = codec::replace_all(text, "AES", "DES");
   } else if (algorithm == Algorithm::TripleDES) {
-    text = replace_exact(text, "AES", "3DES");
+    text = codec::replace_all(text, "AES", "3DES");
   }
   return text;
 }
@@ -49,7 +41,7 @@ Text precise_snippet(const PreciseSnippetRequest& r) {
   const PreciseItem item = split_item(r.item);
   const Text data = r.data_hex ? codec::gbk("编码_BASE64编码 (字节集_还原 (\"") + r.data + "\"))" : quoted(r.data);
   // Every ")" of the template gains the two hex flags and two empty arguments.
-  const Text tmpl = replace_exact(codec::gbk(kCipherTemplate), ")", ",{hexkey}, {hexkiv}, , )");
+  const Text tmpl = codec::replace_all(codec::gbk(kCipherTemplate), ")", ",{hexkey}, {hexkiv}, , )");
   std::vector<codec::ReplacePair> pairs = {{"{data}", data},
                                            {"{key}", quoted(r.key)},
                                            {"{iv}", quoted(r.iv)},
