@@ -91,15 +91,18 @@ int main(int argc, char** argv) {
   std::vector<uint32_t> single_cp(128);
   for (int b = 0x80; b <= 0xFF; ++b) single_cp[b - 0x80] = decode(gbk, std::string(1, static_cast<char>(b)));
 
-  // The same characters in UTF-8, packed: bytes from the lowest, the count in the top byte.
-  std::vector<uint32_t> pair_utf8(pair_cp.size());
-  for (size_t i = 0; i < pair_cp.size(); ++i) {
-    const uint32_t cp = pair_cp[i];
-    if (cp < 0x80) die("a two-byte code reads as ASCII");
-    pair_utf8[i] = cp < 0x800 ? (0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8 | 2u << 24
-                              : (0xE0 | cp >> 12) | (0x80 | ((cp >> 6) & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16 |
-                                    3u << 24;
-  }
+  // For every lead byte and the byte after it, the UTF-8 of the pair they form, packed: the bytes
+  // from the lowest and their count in the top byte; 0 where they form no pair.
+  auto utf8_of = [](uint32_t cp) -> uint32_t {
+    if (cp < 0x80) die("a high byte reads as ASCII");
+    return cp < 0x800 ? (0xC0 | cp >> 6) | (0x80 | (cp & 0x3F)) << 8 | 2u << 24
+                      : (0xE0 | cp >> 12) | (0x80 | ((cp >> 6) & 0x3F)) << 8 | (0x80 | (cp & 0x3F)) << 16 | 3u << 24;
+  };
+  std::vector<uint32_t> byte_pair_utf8(128 * 256, 0);
+  for (int lead = 0x81; lead <= 0xFE; ++lead)
+    for (int trail = 0x40; trail <= 0xFE; ++trail)
+      if (trail != 0x7F)
+        byte_pair_utf8[(lead - 0x80) * 256 + trail] = utf8_of(pair_cp[(lead - 0x81) * 191 + (trail - 0x40)]);
 
   // Every BMP character to its GBK code: lead << 8 | trail, a lone byte as itself, 0 for none.
   std::vector<uint32_t> bmp_code(0x10000, 0);
@@ -166,7 +169,7 @@ int main(int argc, char** argv) {
   std::fprintf(f, "// Generated at build time by gbk_table_gen from ICU %s; not to be edited.\n", U_ICU_VERSION);
   write_array(f, "uint16_t", "kSingleCodePoint", single_cp);
   write_array(f, "uint16_t", "kPairCodePoint", pair_cp);
-  write_array(f, "uint32_t", "kPairUtf8", pair_utf8);
+  write_array(f, "uint32_t", "kBytePairUtf8", byte_pair_utf8);
   write_array(f, "uint16_t", "kBmpCode", bmp_code);
   write_array(f, "uint32_t", "kNfcStable", nfc_stable);
   write_ranges(f, "kFourByCodePoint", by_cp);

@@ -165,26 +165,35 @@ void push_unit_pair(std::u16string& out, char32_t cp) {
   }
 }
 
-// A byte buffer written through a pointer, grown when fewer than `room` bytes are left.
+// A byte buffer written through a pointer; callers make room before a step that may need it.
 struct Writer {
   std::string& s;
   char* o;
-  char* limit;
-  static constexpr size_t kRoom = 16;
+  char* end;
 
-  Writer(std::string& target, size_t expected) : s(target) {
-    s.resize(expected + kRoom * 2);
+  Writer(std::string& target, size_t capacity) : s(target) {
+    s.resize(capacity);
     o = s.data();
-    limit = s.data() + s.size() - kRoom;
+    end = s.data() + s.size();
   }
-  void reserve_step() {
-    if (o < limit) return;
+  void make_room(size_t k) {
+    if (static_cast<size_t>(end - o) >= k) return;
     const size_t used = static_cast<size_t>(o - s.data());
-    s.resize(s.size() * 2);
+    s.resize(std::max(s.size() * 2, used + k));
     o = s.data() + used;
-    limit = s.data() + s.size() - kRoom;
+    end = s.data() + s.size();
   }
   void finish() { s.resize(static_cast<size_t>(o - s.data())); }
+  // The same for a loop that writes through its own pointer at: returns where to go on writing.
+  char* room(char* at, size_t k) {
+    o = at;
+    make_room(k);
+    return o;
+  }
+  void finish(char* at) {
+    o = at;
+    finish();
+  }
 };
 
 // Composite characters are precomposed first, as the platform's converter does. Text beyond what ICU
@@ -275,9 +284,9 @@ Text to_gbk(std::u16string_view units) {
   }
   std::u16string storage;
   if (!stable) units = precompose(units, storage);
-  Writer w(out, units.size());
+  Writer w(out, units.size() + 16);
   for (size_t i = 0; i < units.size();) {
-    w.reserve_step();
+    w.make_room(4);
     size_t taken;
     const char32_t cp = unit_code_point(units, i, taken);
     w.o += put_code_point(w.o, cp);
@@ -369,87 +378,120 @@ std::string gbk_to_utf8(std::string_view gbk) {
 }
 
 void gbk_to_utf8(std::string_view gbk, std::string& out) {
-  // Two-byte characters never grow by more than half; stray bytes (three bytes of U+FFFD each)
-  // can, and the buffer grows when they do.
-  Writer w(out, gbk.size() + gbk.size() / 2);
   const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
   const size_t n = gbk.size();
+  // Room for half as much again as the rest of the text is kept at every step: ASCII and four-byte
+  // sequences keep their length and pairs grow by half. Only a stray byte (three bytes of U+FFFD)
+  // grows more, and makes room first.
+  auto room_for_rest = [n](size_t i) { return (n - i) + (n - i) / 2 + 8; };
+  Writer w(out, room_for_rest(0));
+  // A local pointer: stores through char* could alias a member, which would be reloaded each time.
+  char* o = w.o;
   size_t i = 0;
   while (i < n) {
-    w.reserve_step();
-    // ASCII runs, eight bytes at a time while no high bit is set.
-    if (n - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        std::memcpy(w.o, p + i, 8);
-        w.o += 8;
-        i += 8;
-        continue;
-      }
-    }
     const unsigned b = p[i];
     if (b < 0x80) {
-      *w.o++ = static_cast<char>(b);
+      // ASCII runs, eight bytes at a time while no high bit is set.
+      if (n - i >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          std::memcpy(o, p + i, 8);
+          o += 8;
+          i += 8;
+          continue;
+        }
+      }
+      *o++ = static_cast<char>(b);
       ++i;
       continue;
     }
-    if (i + 1 < n && is_pair(b, p[i + 1])) {
-      // Four bytes are written, the character's bytes first; the count byte is overwritten next.
-      const uint32_t packed = kPairUtf8[pair_slot(b, p[i + 1])];
-      std::memcpy(w.o, &packed, 4);
-      w.o += packed >> 24;
-      i += 2;
-      continue;
+    if (i + 1 < n) {
+      const uint32_t packed = kBytePairUtf8[(b - 0x80) << 8 | p[i + 1]];
+      if (packed != 0) {
+        // Four bytes are written, the character's bytes first; the count byte is overwritten next.
+        std::memcpy(o, &packed, 4);
+        o += packed >> 24;
+        i += 2;
+        continue;
+      }
     }
+    o = w.room(o, room_for_rest(i) + 4);
     size_t len;
     const char32_t cp = code_point_at(gbk, i, len);
     i += len;
     if (cp < 0x800) {
-      w.o[0] = static_cast<char>(0xC0 | (cp >> 6));
-      w.o[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      w.o += 2;
+      o[0] = static_cast<char>(0xC0 | (cp >> 6));
+      o[1] = static_cast<char>(0x80 | (cp & 0x3F));
+      o += 2;
     } else if (cp < 0x10000) {
-      w.o[0] = static_cast<char>(0xE0 | (cp >> 12));
-      w.o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      w.o[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      w.o += 3;
+      o[0] = static_cast<char>(0xE0 | (cp >> 12));
+      o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+      o += 3;
     } else {
-      w.o[0] = static_cast<char>(0xF0 | (cp >> 18));
-      w.o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      w.o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      w.o[3] = static_cast<char>(0x80 | (cp & 0x3F));
-      w.o += 4;
+      o[0] = static_cast<char>(0xF0 | (cp >> 18));
+      o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+      o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+      o[3] = static_cast<char>(0x80 | (cp & 0x3F));
+      o += 4;
     }
   }
-  w.finish();
+  w.finish(o);
 }
 
 Text utf8_to_gbk(std::string_view utf8) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const size_t n = utf8.size();
-  Text out;
-  // UTF-8 of Chinese text shrinks to GBK; only rare characters grow, and the buffer grows with them.
-  Writer w(out, n);
+  // ASCII, which most short pieces of a text are, is itself.
   size_t i = 0;
+  while (i < n && p[i] < 0x80) ++i;
+  if (i == n) return Text(utf8);
+  // GBK characters never take more bytes than their UTF-8, so the rest of the text always fits;
+  // only a character outside GBK (four bytes for two or three) makes room first.
+  Text out;
+  Writer w(out, n + 8);
+  // A local pointer: stores through char* could alias a member, which would be reloaded each time.
+  char* o = w.o;
+  std::memcpy(o, p, i);
+  o += i;
   while (i < n) {
-    w.reserve_step();
-    if (n - i >= 8) {
-      uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      if ((word & 0x8080808080808080ull) == 0) {
-        std::memcpy(w.o, p + i, 8);
-        w.o += 8;
-        i += 8;
+    const unsigned b = p[i];
+    if (b < 0x80) {
+      if (n - i >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          std::memcpy(o, p + i, 8);
+          o += 8;
+          i += 8;
+          continue;
+        }
+      }
+      *o++ = static_cast<char>(b);
+      ++i;
+      continue;
+    }
+    // Three-byte characters with leads E1-EC (all of CJK) need none of the checks for overlong forms
+    // and surrogates; most of them are GBK pairs.
+    if (b >= 0xE1 && b <= 0xEC && n - i >= 3 && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+      const char32_t cp = (b & 0x0F) << 12 | (p[i + 1] & 0x3F) << 6 | (p[i + 2] & 0x3F);
+      const uint16_t code = kBmpCode[cp];
+      if (code >= 0x100 && nfc_stable(cp)) {
+        o[0] = static_cast<char>(code >> 8);
+        o[1] = static_cast<char>(code & 0xFF);
+        o += 2;
+        i += 3;
         continue;
       }
     }
     const char32_t cp = next_utf8(p, n, i);
     // A character that may change under NFC sends the whole text the long way.
     if (cp >= 0x80 && !nfc_stable(cp)) return to_gbk(from_utf8(utf8));
-    w.o += put_code_point(w.o, cp);
+    o = w.room(o, (n - i) + 8);
+    o += put_code_point(o, cp);
   }
-  w.finish();
+  w.finish(o);
   return out;
 }
 
