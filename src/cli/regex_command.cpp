@@ -17,7 +17,9 @@ constexpr const char* kRegexHelp =
     "  match PATTERN [--case-sensitive] [--no-global] [--no-multiline]\n"
     "                           the page's match button on the input; one row per match:\n"
     "                           number, match, then one cell per group ('--' before a PATTERN\n"
-    "                           that starts with '-')\n"
+    "                           that starts with '-'); the page's messages go to stderr with\n"
+    "                           exit status 1, and a search that hit the engine's step or time\n"
+    "                           limit says so (\"匹配中止：...\"), never \"匹配失败\" (no match)\n"
     "  build --source S --pieces P\n"
     "                           the universal-expression builder; prints the expression\n";
 

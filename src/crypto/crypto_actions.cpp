@@ -1,5 +1,7 @@
 #include "crypto/crypto_actions.h"
 
+#include <algorithm>
+
 #include "codec/codecs.h"
 #include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
@@ -107,13 +109,7 @@ Text rsa_action(const CryptApi& api, const Text& plaintext, const Text& key, boo
 }
 
 std::uint32_t exponent_value(const Text& text) {
-  std::uint64_t v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    v = v * 10 + static_cast<std::uint64_t>(c - '0');
-    if (v > 0xFFFFFFFFull) return 0xFFFFFFFFu;
-  }
-  return static_cast<std::uint32_t>(v);
+  return static_cast<std::uint32_t>(std::min<long long>(codec::leading_number(text), 0xFFFFFFFFLL));
 }
 
 Text rsa2_action(const CryptApi& api, const Text& plaintext, const Text& exponent, const Text& modulus_hex,

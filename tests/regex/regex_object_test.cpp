@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "codec/qt_text.h"
+#include "regex/regex_codegen.h"
 #include "regex/regex_object.h"
+#include "support/awkward_chars.h"
 
 namespace {
 
@@ -92,3 +94,21 @@ TEST(RegexObject, ManyMatchesOverABigSubject) {
 }
 
 }  // namespace
+
+TEST(RegexObject, AwkwardCharactersAreOneCharacterEach) {
+  // Trail bytes that equal "\", "[", "{", "|" or a letter stay inside their character, and characters
+  // outside GBK are one character for ".", for classes and for groups.
+  for (const auto& c : test_text::kAwkwardChars) {
+    const Text ch = c.gbk;
+    regex::RegexObject re;
+    ASSERT_TRUE(re.compile_and_execute("x(.)y", "x" + ch + "y")) << c.why;
+    ASSERT_EQ(re.match_count(), 1) << c.why;
+    EXPECT_EQ(re.submatch_value(1, 1), ch) << c.why;
+    ASSERT_TRUE(re.compile_and_execute("(" + ch + ")+[^a]", ch + ch + "b")) << c.why;
+    ASSERT_EQ(re.match_count(), 1) << c.why;
+    EXPECT_EQ(re.match_value(1), ch + ch + "b") << c.why;
+    EXPECT_EQ(re.submatch_value(1, 1), ch) << c.why;
+    EXPECT_EQ(regex::build_universal_expression("a" + ch + "b", "a,b"),
+              "([\\s\\S]*?)" + ch + "([\\s\\S]*?)") << c.why;
+  }
+}

@@ -22,6 +22,29 @@ bool valid_utf8(const std::string& s) {
   return true;
 }
 
+// Any Unicode text: decoding what was encoded gives it back, on every path, and walked by character
+// the encoded text has one character per code point and an ASCII byte only where the text has one.
+void round_trips(const uint8_t* data, size_t size) {
+  namespace cu = codec::units;
+  const std::u16string s = unicode_text(data, size);
+  const Text encoded = cu::to_gbk(s);
+  if (cu::from_gbk(encoded) != s) std::abort();
+  const std::string utf8 = cu::to_utf8(s);
+  if (cu::gbk_to_utf8(encoded) != utf8 || cu::utf8_to_gbk(utf8) != encoded) std::abort();
+  if (!cu::is_valid_utf8(utf8)) std::abort();
+  size_t chars = 0, ascii = 0, code_points = 0, ascii_points = 0;
+  for (size_t i = 0; i < encoded.size(); i += codec::char_length(encoded, i)) {
+    ++chars;
+    if (codec::char_length(encoded, i) == 1 && static_cast<unsigned char>(encoded[i]) < 0x80) ++ascii;
+  }
+  for (size_t i = 0; i < s.size(); ++i) {
+    ++code_points;
+    if (s[i] < 0x80) ++ascii_points;
+    if (s[i] >= 0xD800 && s[i] <= 0xDBFF) ++i;
+  }
+  if (chars != code_points || ascii != ascii_points) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -45,25 +68,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const Text once = codec::utf8_to_gbk(as_utf8);
   if (codec::utf8_to_gbk(codec::gbk_to_utf8(once)) != once) std::abort();
 
-  namespace units = codec::units;
-  const std::u16string s = unicode_text(data, size);
-  const Text encoded = units::to_gbk(s);
-  if (units::from_gbk(encoded) != s) std::abort();
-  const std::string utf8 = units::to_utf8(s);
-  if (units::gbk_to_utf8(encoded) != utf8 || units::utf8_to_gbk(utf8) != encoded) std::abort();
-  if (!units::is_valid_utf8(utf8)) std::abort();
-  // Walked by character, the text has one character per code point, and an ASCII byte only where
-  // the text has an ASCII character.
-  size_t chars = 0, ascii = 0, code_points = 0, ascii_points = 0;
-  for (size_t i = 0; i < encoded.size(); i += codec::char_length(encoded, i)) {
-    ++chars;
-    if (codec::char_length(encoded, i) == 1 && static_cast<unsigned char>(encoded[i]) < 0x80) ++ascii;
-  }
-  for (size_t i = 0; i < s.size(); ++i) {
-    ++code_points;
-    if (s[i] < 0x80) ++ascii_points;
-    if (s[i] >= 0xD800 && s[i] <= 0xDBFF) ++i;
-  }
-  if (chars != code_points || ascii != ascii_points) std::abort();
+  round_trips(data, size);
   return 0;
 }
