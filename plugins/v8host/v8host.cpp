@@ -8,8 +8,8 @@
 #include <memory>
 #include <mutex>
 
-#include "app/loader/plugin_exports.h"
 #include "codec/qt_text.h"
+#include "foundation/loader/plugin_exports.h"
 #include "node_child.h"
 
 

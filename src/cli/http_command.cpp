@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <string>
 
-#include "app/snippet.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codec/qt_text.h"
+#include "foundation/snippet.h"
 #include "http/capture_analyzer.h"
 #include "http/request_codegen.h"
 #include "http/test_run.h"

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/settings.h"
-#include "app/snippet.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codec/qt_text.h"
+#include "foundation/settings.h"
+#include "foundation/snippet.h"
 #include "script/call_codegen.h"
 #include "script/script_io.h"
 #include "script/transforms.h"

@@ -16,11 +16,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/services.h"
-#include "app/snippet.h"
 #include "codec/qt_text.h"
 #include "crypto/crypto_actions.h"
 #include "crypto/crypto_codegen.h"
+#include "foundation/snippet.h"
+#include "services/services.h"
 
 namespace crypto {
 namespace {

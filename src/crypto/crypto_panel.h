@@ -1,6 +1,6 @@
 #pragma once
 // Builds the sub-pages "RSA加密测试" and "AES加密测试" of the JavaScript workbench.
-#include "app/controls.h"
+#include "foundation/controls.h"
 
 namespace crypto {
 

@@ -1,6 +1,6 @@
 #include "http/gzip_bridge.h"
 
-#include "app/loader/gzip_service.h"
+#include "foundation/loader/gzip_service.h"
 
 namespace http {
 

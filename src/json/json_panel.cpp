@@ -11,12 +11,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/services.h"
-#include "app/snippet.h"
 #include "codec/qt_text.h"
+#include "foundation/snippet.h"
 #include "json/json_compress.h"
 #include "json/json_ops.h"
 #include "json/json_tree_model.h"
+#include "services/services.h"
 
 namespace json {
 

@@ -1,7 +1,7 @@
 #pragma once
 // Builds the controls of this workbench's page and connects their handlers.
-#include "app/controls.h"
 #include "codec/types.h"
+#include "foundation/controls.h"
 
 class QLineEdit;
 

@@ -1,6 +1,6 @@
 #pragma once
 // Builds the controls of this workbench's page and connects their handlers.
-#include "app/controls.h"
+#include "foundation/controls.h"
 
 namespace regex {
 

@@ -4,8 +4,8 @@
 
 #include <QPlainTextEdit>
 
-#include "app/startup.h"
 #include "codec/qt_text.h"
+#include "foundation/startup.h"
 #include "script/script_io.h"
 
 namespace script {

@@ -2,8 +2,8 @@
 // Reading script files into the editors, and the script workbench's log.
 #include <string>
 
-#include "app/controls.h"
 #include "codec/types.h"
+#include "foundation/controls.h"
 
 class QsciScintilla;
 

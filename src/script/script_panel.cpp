@@ -18,12 +18,11 @@
 #include <functional>
 #include <memory>
 
-#include "app/paths.h"
-#include "app/services.h"
-#include "app/settings.h"
-#include "app/snippet.h"
-#include "app/ui_host.h"
 #include "codec/qt_text.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/snippet.h"
+#include "foundation/ui_host.h"
 #include "http/object_engine.h"
 #include "script/call_codegen.h"
 #include "script/default_scripts.h"
@@ -32,6 +31,7 @@
 #include "script/script_io.h"
 #include "script/transforms.h"
 #include "script/workbench.h"
+#include "services/services.h"
 
 namespace script {
 namespace {

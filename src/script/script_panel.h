@@ -1,6 +1,6 @@
 #pragma once
 // Builds the sub-page "Js调试": the six script tabs, the tool strip and the result box.
-#include "app/controls.h"
+#include "foundation/controls.h"
 #include "script/script_engine.h"
 
 class QTreeWidget;

@@ -1,8 +1,8 @@
 #include "script/v8_host.h"
 
 // The loader's header comes before any Qt header: Qt defines "slots" as a macro.
-#if __has_include("app/loader/memory_module.h")
-#include "app/loader/memory_module.h"
+#if __has_include("foundation/loader/memory_module.h")
+#include "foundation/loader/memory_module.h"
 #define MOHENG_HAVE_MEMORY_MODULE 1
 #endif
 

@@ -20,12 +20,12 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "app/controls.h"
-#include "app/paths.h"
-#include "app/services.h"
 #include "codec/qt_text.h"
+#include "foundation/controls.h"
+#include "foundation/paths.h"
 #include "http/request_panel.h"
 #include "loopback.h"
+#include "services/services.h"
 #include "support/recording_ui_host.h"
 
 namespace {

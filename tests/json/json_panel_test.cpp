@@ -11,13 +11,13 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
-#include "app/controls.h"
-#include "app/paths.h"
-#include "app/services.h"
 #include "codec/qt_text.h"
+#include "foundation/controls.h"
+#include "foundation/paths.h"
 #include "json/json_ops.h"
 #include "json/json_panel.h"
 #include "json/json_tree_model.h"
+#include "services/services.h"
 #include "support/recording_ui_host.h"
 
 namespace {

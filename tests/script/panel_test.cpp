@@ -13,14 +13,14 @@
 #include <fstream>
 #include <thread>
 
-#include "app/controls.h"
-#include "app/paths.h"
-#include "app/services.h"
-#include "app/settings.h"
 #include "codec/qt_text.h"
+#include "foundation/controls.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
 #include "script/script_files.h"
 #include "script/script_io.h"
 #include "script/script_panel.h"
+#include "services/services.h"
 #include "support/recording_ui_host.h"
 
 using testing_support::RecordingUiHost;
