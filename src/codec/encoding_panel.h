@@ -4,6 +4,6 @@
 
 namespace codec {
 
-void build_encoding_page(QWidget* page, app::PanelContext& ctx);
+void build_encoding_page(QWidget* page, app::PanelContext ctx);
 
 }  // namespace codec

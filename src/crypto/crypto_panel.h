@@ -4,7 +4,7 @@
 
 namespace crypto {
 
-void build_rsa_page(QWidget* page, app::PanelContext& ctx);
-void build_aes_page(QWidget* page, app::PanelContext& ctx);
+void build_rsa_page(QWidget* page, app::PanelContext ctx);
+void build_aes_page(QWidget* page, app::PanelContext ctx);
 
 }  // namespace crypto

@@ -11,6 +11,8 @@ namespace app {
 class Services;
 class UiHost;
 
+// Passed and kept by value: each page holds its own copy, so no page depends on how long the
+// builder's context lives.
 struct PanelContext {
   QWidget* window;     // the main window; every control is found under it by objectName
   Services& services;  // the process-wide services

@@ -5,9 +5,6 @@ class QsciScintilla;
 
 namespace app {
 
-// A Windows colour value 0x00BBGGRR, as the look table gives them.
-constexpr int bgr(int r, int g, int b) { return (b << 16) | (g << 8) | r; }
-
 void style_script_editor(QsciScintilla* editor);
 void style_json_editor(QsciScintilla* editor);
 

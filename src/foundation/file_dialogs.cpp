@@ -16,7 +16,7 @@ QString qt_filter_from_pairs(const QString& pairs) {
   return filters.join(QLatin1String(";;"));
 }
 
-Text FileDialogs::open_file(bool, const Text& title, const Text& initial_name, const Text& filter,
+Text FileDialogs::open_file(const Text& title, const Text& initial_name, const Text& filter,
                             const Text& initial_dir, const Text& default_ext, bool create_prompt,
                             bool file_must_exist, bool path_must_exist, bool keep_dir) {
   if (!ui_) return {};
@@ -34,7 +34,7 @@ Text FileDialogs::open_file(bool, const Text& title, const Text& initial_name, c
   return codec::from_qstring(ui_->file_dialog(r));
 }
 
-Text FileDialogs::save_file(bool, const Text& title, const Text& initial_name, const Text& filter,
+Text FileDialogs::save_file(const Text& title, const Text& initial_name, const Text& filter,
                             const Text& initial_dir, const Text& default_ext, bool overwrite_prompt,
                             bool path_must_exist, bool keep_dir) {
   if (!ui_) return {};

@@ -14,10 +14,10 @@ class FileDialogs {
   void set_ui(UiHost* ui) { ui_ = ui; }
 
   // The chosen file's full path (GBK), or "" when the user cancelled.
-  Text open_file(bool preview = false, const Text& title = {}, const Text& initial_name = {}, const Text& filter = {},
+  Text open_file(const Text& title = {}, const Text& initial_name = {}, const Text& filter = {},
                  const Text& initial_dir = {}, const Text& default_ext = {}, bool create_prompt = false,
                  bool file_must_exist = false, bool path_must_exist = false, bool keep_dir = false);
-  Text save_file(bool preview = false, const Text& title = {}, const Text& initial_name = {}, const Text& filter = {},
+  Text save_file(const Text& title = {}, const Text& initial_name = {}, const Text& filter = {},
                  const Text& initial_dir = {}, const Text& default_ext = {}, bool overwrite_prompt = false,
                  bool path_must_exist = false, bool keep_dir = false);
 

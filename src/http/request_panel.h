@@ -4,6 +4,6 @@
 
 namespace http {
 
-void build_request_page(QWidget* page, app::PanelContext& ctx);
+void build_request_page(QWidget* page, app::PanelContext ctx);
 
 }  // namespace http

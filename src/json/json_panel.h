@@ -7,7 +7,7 @@ class QLineEdit;
 
 namespace json {
 
-void build_json_page(QWidget* page, app::PanelContext& ctx);
+void build_json_page(QWidget* page, app::PanelContext ctx);
 
 // Writes the cleaned path into the path box and back into `text`.
 void set_json_log(QLineEdit* box, Text& text);

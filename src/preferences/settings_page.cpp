@@ -70,7 +70,7 @@ QString about_text() {
       "产品交流群与联系方式见上方“资源下载”一栏；点击图片可进入交流论坛。");
 }
 
-void build_settings_page(QWidget* page, PanelContext& ctx) {
+void build_settings_page(QWidget* page, PanelContext ctx) {
   // Skin and association frames; their controls are filled in by the skin and association panels.
   auto* skin = make_control<QGroupBox>(page, "分组框6", QStringLiteral("软件设置-皮肤"));
   skin->setGeometry(3, 4, 262, 120);

@@ -4,7 +4,7 @@
 
 namespace app {
 
-void build_settings_page(QWidget* page, PanelContext& ctx);
+void build_settings_page(QWidget* page, PanelContext ctx);
 
 // The about text of 编辑框1 (UTF-8).
 QString about_text();

@@ -12,7 +12,7 @@
 
 namespace app {
 
-void build_skin_controls(QWidget* root, PanelContext& ctx) {
+void build_skin_controls(QWidget* root, PanelContext ctx) {
   if (auto* frame = find_control<QGroupBox>(root, "分组框6")) {
     auto* label = make_control<QLabel>(frame, "标签34",
                                        QStringLiteral("皮肤编号：             1-94  推荐 24 47 59 72 76 84 90"));

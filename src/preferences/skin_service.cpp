@@ -93,26 +93,6 @@ int SkinService::set_aero(int on) {
   return call("SkinH_SetAero", on);
 }
 
-int SkinService::set_title_menu_bar(void* window, int show, int a, int b, int c) {
-  if (show != 1) a = b = c = 0;
-  return call("SkinH_SetTitleMenuBar", window, show, a, b, c);
-}
-
-int SkinService::preset(int choice) {
-  switch (choice) {
-    case 1:
-      return apply_skin_number(88, Text(), 0, 0, 0);
-    case 2:
-      return apply_skin_number(88, Text(), 150, 10, 0);
-    case 3:
-      return apply_skin_number(89, Text(), 0, 0, 0);
-    case 4:
-      return apply_skin_number(30, Text(), 0, 0, 0);
-    default:
-      return 0;
-  }
-}
-
 int SkinService::attach_ex(const Text& path, const Text& password) {
   const std::string file_name = codec::utf8(path);  // file names are UTF-8 here
   return call("SkinH_AttachEx", file_name.c_str(), password.c_str());

@@ -28,9 +28,6 @@ class SkinService {
   // window: the address of a QWidget (nullptr: every skinned window); alpha 0-255.
   int set_window_alpha(void* window, int alpha);
   int set_aero(int on);
-  int set_title_menu_bar(void* window, int show, int a, int b, int c);
-  // Choices 1-4: skins 88, 88 with its colours turned, 89 and 30; anything else does nothing.
-  int preset(int choice);
   int attach_ex(const Text& path, const Text& password);
   int detach_ex(void* window);
   int adjust_aero(const std::array<int, 9>& values);

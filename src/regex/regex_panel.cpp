@@ -98,7 +98,7 @@ void lay_out_builder(QGroupBox* group) {
 
 }  // namespace
 
-void build_regex_page(QWidget* page, app::PanelContext& ctx) {
+void build_regex_page(QWidget* page, app::PanelContext ctx) {
   app::UiHost& ui = ctx.ui;
   RegexObject& re = ctx.services.regex();
 

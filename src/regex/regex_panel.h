@@ -4,6 +4,6 @@
 
 namespace regex {
 
-void build_regex_page(QWidget* page, app::PanelContext& ctx);
+void build_regex_page(QWidget* page, app::PanelContext ctx);
 
 }  // namespace regex

@@ -20,7 +20,7 @@ void log_line(QWidget* window, const Text& text) {
   box->setTextCursor(c);
 }
 
-void open_script_file(app::PanelContext& ctx, const std::string& path, QsciScintilla* editor) {
+void open_script_file(app::PanelContext ctx, const std::string& path, QsciScintilla* editor) {
   app::select_page(app::find_control<QTabWidget>(ctx.window, "高级选择夹_总导航"), 1);
   app::trim_working_set();
   const Text script = read_script_file(path);

@@ -7,7 +7,7 @@ class QTreeWidget;
 
 namespace script {
 
-void build_script_page(QWidget* page, app::PanelContext& ctx);
+void build_script_page(QWidget* page, app::PanelContext ctx);
 
 // The object viewer's tree: the object, then its properties and its methods.
 void fill_object_tree(QTreeWidget* tree, const TypedValue& value);

@@ -28,7 +28,7 @@ class MainWindow : public QWidget {
   void shut_down();
 
   QTabWidget* navigation() const { return navigation_; }
-  PanelContext& context() { return context_; }
+  PanelContext context() const { return context_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
