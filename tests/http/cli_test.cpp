@@ -1,28 +1,18 @@
 // moheng-cli's http group and codegen request: the same core as the page, over a loopback server.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
+#include <utility>
 
 #include "loopback.h"
+#include "support/cli_runner.h"
 
 namespace {
 
 // Runs the command line tool and returns its standard output and exit status.
 std::pair<std::string, int> run(const std::string& arguments, const std::string& input = "") {
-  // Each test runs as its own process beside the others, so the input file carries the process id.
-  const std::string in_file = ::testing::TempDir() + "http_cli_input." + std::to_string(getpid()) + ".txt";
-  FILE* f = std::fopen(in_file.c_str(), "wb");
-  std::fwrite(input.data(), 1, input.size(), f);
-  std::fclose(f);
-  const std::string command = std::string(MOHENG_CLI) + " " + arguments + " < " + in_file + " 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = pclose(p);
-  return {out, WEXITSTATUS(status)};
+  const testing_support::CliResult r = testing_support::run_cli(arguments, input);
+  return {r.out, r.status};
 }
 
 }  // namespace

@@ -96,7 +96,8 @@ class JsFuckTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete host_; }
   void SetUp() override {
-    if (!host_->ready()) GTEST_SKIP() << "node is not installed";
+    // node is required everywhere (scripts/setup installs it): without it these fail, never skip.
+    ASSERT_TRUE(host_->ready()) << "the V8 host did not start: is node installed?";
   }
   static V8Host* host_;
 };

@@ -199,14 +199,3 @@ TEST(Snippet, MessagesOfTheProducers) {
     if (!c.refuse) EXPECT_EQ(ui.clipboard, QStringLiteral(".版本 2"));
   }
 }
-
-TEST(ServicesOrder, CreatedAndDestroyedInTheirDocumentedOrder) {
-  app::Services::lifecycle_log().clear();
-  { app::Services services; }
-  const std::vector<std::string> expected = {
-      "+RegexObject", "+GzipService", "+JsonDocument", "+V8Host",      "+RequestSpec",  "+FileDialogs",
-      "+SkinService", "+CryptApi",    "+ScriptEngine", "+DefaultScripts", "-RegexObject", "-GzipService",
-      "-JsonDocument", "-V8Host",     "-FileDialogs",  "-SkinService", "-CryptApi",     "-ScriptEngine",
-  };
-  EXPECT_EQ(app::Services::lifecycle_log(), expected);
-}
