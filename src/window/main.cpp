@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("moheng"));
 
-  // Destroyed after the window has gone, in their documented order.
+  // Destroyed after the window has gone, in the order services.h gives.
   auto services = std::make_unique<app::Services>();
   curl_global_init(CURL_GLOBAL_DEFAULT);
 

@@ -1,5 +1,6 @@
 #!/bin/sh
-# moheng-cli's script group and codegen script: the window's texts on stdout, exit codes as CLI.md says.
+# moheng-cli's script group and codegen script: the window's texts on stdout, exit codes 0 (done),
+# 1 (the operation failed) and 2 (usage).
 set -u
 cli="$1"
 dir=$(mktemp -d)
