@@ -141,15 +141,16 @@ TEST(AccessEngine, LargeHeaderBlockReturnedWhole) {
 
 TEST(AccessEngine, ResetConnectionLeavesOutputsAlone) {
   RawServer server([](const std::string&, int) { return std::string(); });  // closes without a word
-  Text url = server.base() + "/", raw = "previous", returned = "old", error;
+  Text url = server.base() + "/", raw = "previous", returned = "old";
+  EngineReport report;
   AccessArgs args;
   args.returned_headers = &raw;
   args.returned_cookie = &returned;
-  args.error = &error;
+  args.report = &report;
   EXPECT_TRUE(网页_访问(url, args).empty());
   EXPECT_EQ(raw, "previous");
   EXPECT_EQ(returned, "old");
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(report.failure.kind, Failure::reset) << report.failure.detail;
 }
 
 TEST(AccessEngine, NotGzipUnderGzipMarkerKeepsBody) {
