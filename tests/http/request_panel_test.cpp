@@ -253,7 +253,6 @@ TEST_F(RequestPanel, FailuresAndDamagedBodiesAreNamedInTheStatusLine) {
   ASSERT_TRUE(app::config_write("Http", "DeadlineMs", "300"));
   ASSERT_TRUE(app::config_write("Http", "MaxBodyBytes", "1000"));
   set_line("编辑框_超时时间", "0");
-  set_line("编辑框_自定义协议头", "");
   const struct {
     std::string url;
     const char* custom;
