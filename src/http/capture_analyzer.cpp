@@ -20,6 +20,7 @@ Text with_crlf(const Text& text) {
 // The last place where marker starts on a character boundary; npos when there is none.
 size_t rfind_chars(std::string_view text, std::string_view marker) {
   size_t last = std::string_view::npos;
+  if (marker.empty()) return last;
   for (size_t at = codec::find_chars(text, marker); at != std::string_view::npos;
        at = codec::find_chars(text, marker, at + codec::char_length(text, at))) {
     last = at;

@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <mutex>
 #include <string>
 
@@ -195,12 +194,13 @@ Failure classify(CURLcode rc, const Sink& sink, const std::string& detail, bool 
   }
 }
 
-// Numbers in messages: plain digits with no grouping, as the rest of the page shows them.
+// Seconds as plain digits with a point and no trailing zeros ("300", "0.25"), whatever the locale.
 Text seconds_text(long long ms) {
-  char buf[32];
-  if (ms % 1000 == 0) std::snprintf(buf, sizeof buf, "%lld", ms / 1000);
-  else std::snprintf(buf, sizeof buf, "%.3g", ms / 1000.0);
-  return buf;
+  Text text = std::to_string(ms / 1000);
+  Text fraction = std::to_string(1000 + ms % 1000).substr(1);
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  if (!fraction.empty()) text += "." + fraction;
+  return text;
 }
 
 }  // namespace
