@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <new>
 #include <string>
 
 #include "codec/qt_text.h"
@@ -33,24 +34,36 @@ struct Sink {
   bool cancelled = false;
   bool over_limit = false;
   bool headers_too_large = false;
+  bool out_of_memory = false;
 };
 
-// Makes room for needed bytes, growing geometrically but never past a declared size: the body
-// reserves only what is arriving, so a server that announces a gigabyte and sends nothing costs nothing.
-// Big buffers ask for huge pages: taking a fault for every 4 KiB page costs more than the copy itself.
-void make_room(Bytes& body, size_t needed, size_t declared) {
-  if (needed <= body.capacity()) return;
-  size_t capacity = std::max({needed, body.capacity() * 2, size_t{64} * 1024});
-  if (declared >= needed) capacity = std::min(capacity, declared);
-  body.reserve(capacity);
+// Asks for huge pages on a big buffer before anything is written into it: a fault for every 4 KiB
+// page costs more than the copy itself.
+void advise_huge_pages(Bytes& buffer) {
 #ifdef __linux__
   constexpr uintptr_t kHuge = uintptr_t{2} << 20;
-  if (capacity >= 2 * kHuge) {
-    const uintptr_t start = (reinterpret_cast<uintptr_t>(body.data()) + kHuge - 1) & ~(kHuge - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(body.data()) + body.capacity()) & ~(kHuge - 1);
+  if (buffer.capacity() >= 2 * kHuge) {
+    const uintptr_t start = (reinterpret_cast<uintptr_t>(buffer.data()) + kHuge - 1) & ~(kHuge - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(buffer.data()) + buffer.capacity()) & ~(kHuge - 1);
     if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
   }
+#else
+  (void)buffer;
 #endif
+}
+
+// Makes room for needed bytes. The body holds at most four times what has arrived (and never more
+// than a declared size), so a server that announces a gigabyte and sends ten bytes costs nothing;
+// growing fourfold keeps a real download to a handful of copies.
+void make_room(Bytes& body, size_t needed, size_t declared) {
+  if (needed <= body.capacity()) return;
+  size_t capacity = std::max({needed, body.capacity() * 4, size_t{64} * 1024});
+  if (declared >= needed) capacity = std::min(capacity, declared);
+  Bytes grown;
+  grown.reserve(capacity);
+  advise_huge_pages(grown);
+  grown.insert(grown.end(), body.begin(), body.end());
+  body.swap(grown);
 }
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -62,9 +75,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     sink->over_limit = true;
     return 0;  // curl ends the transfer on a short write
   }
-  make_room(body, body.size() + n, sink->declared);
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data);
-  body.insert(body.end(), bytes, bytes + n);
+  try {
+    make_room(body, body.size() + n, sink->declared);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    body.insert(body.end(), bytes, bytes + n);
+  } catch (const std::bad_alloc&) {
+    sink->out_of_memory = true;  // no exception may cross curl's C frames
+    return 0;
+  }
   return n;
 }
 
@@ -146,6 +164,7 @@ class Options {
 Failure classify(CURLcode rc, const Sink& sink, const std::string& detail, bool connected, bool past_deadline) {
   if (sink.over_limit) return Failure::body_limit;
   if (sink.headers_too_large) return Failure::bad_headers;
+  if (sink.out_of_memory) return Failure::other;
   if (sink.cancelled) return Failure::cancelled;
   if (sink.timed_out) return Failure::silent;
   switch (rc) {
@@ -374,7 +393,7 @@ TransferResult perform_transfer(const Transfer& t) {
     if (kind != Failure::none) {
       // Our own stops leave curl with a generic "write error": say nothing more than the kind does.
       const bool ours = sink.over_limit || sink.headers_too_large || sink.cancelled || sink.timed_out;
-      result.failure = {kind, ours ? Text() : Text(detail)};
+      result.failure = {kind, sink.out_of_memory ? Text("not enough memory for the body") : ours ? Text() : Text(detail)};
     }
     long status = 0;
     if (const CURLcode info = curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status); info != CURLE_OK) {
