@@ -9,6 +9,7 @@
 #include "http/object_engine.h"
 #include "http/wininet_engine.h"
 #include "loopback.h"
+#include "running_server.h"
 
 using namespace http;
 using http_test::RawServer;
@@ -24,21 +25,6 @@ std::string ok(const std::string& body, const std::string& extra = "") {
 }
 
 Text as_text(const Bytes& b) { return Text(b.begin(), b.end()); }
-
-// An httplib server on a loopback port, run on its own thread for one test.
-struct HttplibServer {
-  explicit HttplibServer(httplib::Server* s) : server(s) {
-    port = server->bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server->listen_after_bind(); });
-  }
-  ~HttplibServer() {
-    server->stop();
-    thread.join();
-  }
-  httplib::Server* server;
-  int port = 0;
-  std::thread thread;
-};
 
 }  // namespace
 
@@ -233,7 +219,7 @@ TEST(ObjectEngine, HttpsRefererIsHttpAndSelfSignedRefusedUnlessInsecure) {
   auto [cert, key] = http_test::make_self_signed(dir);
   httplib::SSLServer tls(cert.c_str(), key.c_str());
   tls.Get("/s", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
-  HttplibServer running(&tls);
+  http_test::RunningServer running(&tls);
   const Text base = "https://127.0.0.1:" + std::to_string(running.port) + "/s";
 
   Text url = base, headers;
@@ -273,7 +259,7 @@ TEST(ObjectEngine, TimeoutEndsASlowAnswer) {
     cv.wait(lock, [&] { return release; });  // held until the test has its answer
     res.set_content("late", "text/plain");
   });
-  HttplibServer running(&slow);
+  http_test::RunningServer running(&slow);
   Text url = "http://127.0.0.1:" + std::to_string(running.port) + "/slow";
   int status = -1;
   ObjectArgs args;

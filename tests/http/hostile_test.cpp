@@ -11,6 +11,7 @@
 #include "http/object_engine.h"
 #include "http/wininet_engine.h"
 #include "loopback.h"
+#include "running_server.h"
 
 using namespace http;
 using http_test::HostileServer;
@@ -83,21 +84,6 @@ Both run_both(const std::string& address, const TransferLimits& limits) {
   out.object = o_report.failure;
   return out;
 }
-
-// An httplib server on a loopback port, run on its own thread for one test.
-struct Running {
-  explicit Running(httplib::Server* s) : server(s) {
-    port = server->bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server->listen_after_bind(); });
-  }
-  ~Running() {
-    server->stop();
-    thread.join();
-  }
-  httplib::Server* server;
-  int port = 0;
-  std::thread thread;
-};
 
 }  // namespace
 
@@ -224,7 +210,7 @@ TEST(HostileServers, CertificatesAndDowngradeRedirectsRefusedByBothEngines) {
   });
   httplib::SSLServer tls(cert.c_str(), key.c_str());
   tls.Get("/down", [&](const httplib::Request&, httplib::Response& res) { res.set_redirect(plain.base() + "/"); });
-  Running running(&tls);
+  http_test::RunningServer running(&tls);
   const std::string base = "https://127.0.0.1:" + std::to_string(running.port);
 
   const Both refused = run_both(base + "/down", {});

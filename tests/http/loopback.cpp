@@ -153,6 +153,13 @@ void HostileServer::serve() {
   }
 }
 
+std::string damaged_gzip_body() {
+  return std::string(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xcb\x48\xcd\xc9\xc9\xd7\x51\x48\x49\xcc\x4d\x4c\x4f\x4d\x51"
+      "\x28\xcf\x2f\xca\x49\x01\x00\xb3\xcc\xed\xbe\x14\x00\x00\x00",
+      40);
+}
+
 RefusingPort::RefusingPort() {
   fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in addr{};

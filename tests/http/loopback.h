@@ -103,6 +103,9 @@ std::string read_request(int fd);
 // Writes the whole text to a socket.
 void write_all(int fd, const std::string& data);
 
+// "hello, damaged world" packed with gzip, its checksum broken: decodes whole, then fails the check.
+std::string damaged_gzip_body();
+
 // A self-signed certificate for 127.0.0.1 written as PEM files into dir; returns (cert, key) paths.
 std::pair<std::string, std::string> make_self_signed(const std::string& dir);
 

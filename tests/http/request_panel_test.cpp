@@ -235,11 +235,7 @@ TEST_F(RequestPanel, CertificateErrorsOnlyWithTheBoxTicked) {
 }
 
 TEST_F(RequestPanel, FailuresAndDamagedBodiesAreNamedInTheStatusLine) {
-  // "hello, damaged world" packed with gzip, its checksum broken.
-  const std::string packed(
-      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xcb\x48\xcd\xc9\xc9\xd7\x51\x48\x49\xcc\x4d\x4c\x4f\x4d\x51"
-      "\x28\xcf\x2f\xca\x49\x01\x00\xb3\xcc\xed\xbe\x14\x00\x00\x00",
-      40);
+  const std::string packed = http_test::damaged_gzip_body();
   http_test::RawServer gz([&](const std::string&, int) {
     return ok(packed, "Content-Encoding: gzip\r\n");
   });
