@@ -69,8 +69,9 @@ int load_or_run(const std::string& command, std::vector<std::string> raw) {
   if (engine && *engine != "system" && *engine != "v8") return usage_error("--engine is system or v8");
 
   bool ok = true;
-  const Text text = script::read_script_file(args.rest()[0], &ok);
-  if (!ok) return fail(codec::gbk("无法读取文件：" + args.rest()[0]));
+  std::string why;
+  const Text text = script::read_script_file(args.rest()[0], &ok, &why);
+  if (!ok) return fail(codec::gbk(why));
   Session s(text);
   s.wb.auto_declare = auto_declare;
   s.log_to(stderr, io.gbk);
