@@ -11,6 +11,7 @@
 const vm = require('vm');
 const fs = require('fs');
 const { isNativeError } = require('util').types;
+const { performance } = require('perf_hooks');
 
 const kChannel = 3;
 
@@ -100,6 +101,7 @@ function run(req) {
   const timeout = Number.isInteger(req.timeout) && req.timeout > 0 ? req.timeout : undefined;
   const limit = Number.isInteger(req.limit) && req.limit > 0 ? req.limit : 1024;
 
+  const started = performance.now();
   // A null-prototype sandbox, created for this one script.
   const context = vm.createContext(Object.create(null), {
     codeGeneration: { strings: true, wasm: false },
@@ -148,8 +150,10 @@ function run(req) {
     } catch (err) {
       return { failed: failure(err, where, true) };
     }
+    // One time limit for the whole run: each stage gets what the stages before it left.
+    const left = timeout === undefined ? undefined : Math.max(1, Math.ceil(started + timeout - performance.now()));
     try {
-      return { value: script.runInContext(context, { timeout, displayErrors: false }) };
+      return { value: script.runInContext(context, { timeout: left, displayErrors: false }) };
     } catch (err) {
       const native = isNativeError(err) && err instanceof Error;
       return { failed: failure(err, where, native) };
