@@ -43,12 +43,18 @@ struct Launch {
   pid_t parent = 0;
 };
 
+// Says what failed in the forked child and ends it; only system calls (no strerror, no malloc).
 [[noreturn]] void child_fail(const char* what) {
-  const int e = errno;
+  int e = errno;
+  char digits[16];
+  int n = 0;
+  do {
+    digits[sizeof digits - 1 - n++] = static_cast<char>('0' + e % 10);
+    e /= 10;
+  } while (e > 0 && n < 15);
   (void)!write(2, what, strlen(what));
-  (void)!write(2, ": ", 2);
-  const char* msg = strerror(e);  // glibc's table lookup; no allocation for known numbers
-  (void)!write(2, msg, strlen(msg));
+  (void)!write(2, " failed, errno ", 15);
+  (void)!write(2, digits + sizeof digits - n, static_cast<size_t>(n));
   (void)!write(2, "\n", 1);
   _exit(127);
 }
