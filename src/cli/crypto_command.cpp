@@ -4,11 +4,11 @@
 #include <iterator>
 #include <string>
 
-#include "app/snippet.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "crypto/crypto_actions.h"
 #include "crypto/crypto_codegen.h"
+#include "foundation/snippet.h"
 
 namespace cli {
 namespace {

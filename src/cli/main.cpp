@@ -1,4 +1,5 @@
 // moheng-cli: every command does what one button of the window does, with the same code.
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -83,7 +84,11 @@ int run(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int status = run(std::vector<std::string>(argv + 1, argv + argc));
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // The script engine (QJSEngine) needs an application object; the arguments were copied above,
+  // before Qt could take any of its own out of argv.
+  QCoreApplication app(argc, argv);
+  const int status = run(std::move(args));
   // An answer that did not reach its reader is a failure, whatever the command itself said.
   if (!cli::finish_stdout()) return status != 0 ? status : 1;
   return status;

@@ -16,11 +16,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/services.h"
-#include "app/snippet.h"
 #include "codec/qt_text.h"
 #include "crypto/crypto_actions.h"
 #include "crypto/crypto_codegen.h"
+#include "foundation/snippet.h"
+#include "services/services.h"
 
 namespace crypto {
 namespace {
@@ -74,7 +74,7 @@ QCheckBox* check(QWidget* parent, const char* name, const char* caption) {
 
 }  // namespace
 
-void build_rsa_page(QWidget* page, app::PanelContext& ctx) {
+void build_rsa_page(QWidget* page, app::PanelContext ctx) {
   QWidget* root = ctx.window;
   auto* column = new QVBoxLayout(page);
 
@@ -146,7 +146,7 @@ void build_rsa_page(QWidget* page, app::PanelContext& ctx) {
   });
 }
 
-void build_aes_page(QWidget* page, app::PanelContext& ctx) {
+void build_aes_page(QWidget* page, app::PanelContext ctx) {
   QWidget* root = ctx.window;
   auto* columns = new QHBoxLayout(page);
   auto* left = new QVBoxLayout;

@@ -1,38 +1,17 @@
 // moheng-cli text: the page's button lines for the same input, line ends as the box gives them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <unistd.h>
 
 #include "codec/encoding_ops.h"
 #include "codec/qt_text.h"
+#include "support/cli_runner.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testing_support::CliResult;
 
-Result run(const std::string& args, const std::string& input) {
-  // Each test runs as its own process beside the others, so the input file carries the process id.
-  const std::string in_path = testing::TempDir() + "text_cli_input." + std::to_string(getpid());
-  std::ofstream(in_path, std::ios::binary) << input;
-  const std::string cmd = std::string(MOHENG_CLI) + " text " + args + " < " + in_path + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, {}};
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Result run(const std::string& args, const std::string& input) { return testing_support::run_cli("text " + args, input); }
 
 }  // namespace
 
@@ -85,14 +64,10 @@ TEST(TextCli, AwkwardCharactersComeThroughTheButtons) {
 TEST(TextCli, AWriteErrorIsAFailure) {
   // Every command writes through one writer: output that cannot be written ends with status 1 and
   // the reason on stderr, whether the answer is one line or a help text.
-  for (const std::string args : {"text base64-encode --text abc", "regex match a --text aaa", "--help",
-                                 "codegen regex simple", "text --help"}) {
-    const std::string err_path = testing::TempDir() + "text_cli_err." + std::to_string(getpid());
-    const std::string cmd = std::string(MOHENG_CLI) + " " + args + " </dev/null >/dev/full 2>" + err_path;
-    const int st = std::system(cmd.c_str());
-    EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 1) << args;
-    std::ifstream err(err_path);
-    const std::string message((std::istreambuf_iterator<char>(err)), std::istreambuf_iterator<char>());
-    EXPECT_NE(message.find("cannot write the output"), std::string::npos) << args << ": " << message;
+  for (const char* args : {"text base64-encode --text abc", "regex match a --text aaa", "--help",
+                           "codegen regex simple", "text --help"}) {
+    const Result r = testing_support::run_cli_writing_to("/dev/full", args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_NE(r.err.find("cannot write the output"), std::string::npos) << args << ": " << r.err;
   }
 }

@@ -1,31 +1,18 @@
 // moheng-cli's crypto commands print what the pages show, with the page's exit rules.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "codec/qt_text.h"
 #include "crypto/crypto_actions.h"
 #include "crypto/crypto_codegen.h"
+#include "support/cli_runner.h"
 
 namespace {
 
-struct CliRun {
-  std::string out;
-  int status;
-};
+using CliRun = testing_support::CliResult;
 
-CliRun cli(const std::string& args) {
-  std::string cmd = std::string(MOHENG_CLI) + " " + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  CliRun r{"", -1};
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+CliRun cli(const std::string& args) { return testing_support::run_cli(args); }
 
 TEST(CryptoCli, CommandsMatchTheCoreFunctions) {
   using crypto::Algorithm;

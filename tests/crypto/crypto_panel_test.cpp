@@ -19,15 +19,15 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include "app/controls.h"
-#include "app/main_window.h"
-#include "app/paths.h"
-#include "app/services.h"
 #include "codec/codecs.h"
 #include "codec/qt_text.h"
 #include "crypto/cipher.h"
 #include "crypto/crypto_actions.h"
+#include "foundation/controls.h"
+#include "foundation/paths.h"
+#include "services/services.h"
 #include "support/started_window.h"
+#include "window/main_window.h"
 
 namespace {
 

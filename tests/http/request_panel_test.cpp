@@ -4,29 +4,26 @@
 
 #include <httplib.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
 
-#include "app/controls.h"
-#include "app/paths.h"
-#include "app/services.h"
 #include "codec/qt_text.h"
+#include "foundation/settings.h"
 #include "http/request_panel.h"
 #include "loopback.h"
-#include "support/recording_ui_host.h"
+#include "support/page_test.h"
 
 namespace {
 
@@ -45,34 +42,19 @@ std::string png_bytes() {
   return data.toStdString();
 }
 
-class RequestPanel : public ::testing::Test {
+class RequestPanel : public testing_support::PageTest {
  protected:
-  static void SetUpTestSuite() {
-    tmp_ = new QTemporaryDir;
-    qputenv("MOHENG_DATA_DIR", (tmp_->path() + "/data").toUtf8());
-    app::reset_data_directory();
-    services_ = new app::Services;
-  }
-  static void TearDownTestSuite() {
-    delete services_;
-    delete tmp_;
-  }
   void SetUp() override {
-    page_ = std::make_unique<QWidget>();
-    page_->resize(800, 640);
-    app::PanelContext ctx{page_.get(), *services_, ui_};
-    http::build_request_page(page_.get(), ctx);
+    PageTest::SetUp();
+    build(http::build_request_page);
   }
   template <class T = QWidget>
   T* get(const char* name) {
-    T* w = app::find_control<T>(page_.get(), name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return control<T>(name);
   }
   QString line(const char* name) { return get<QLineEdit>(name)->text(); }
   QString box(const char* name) { return get<QPlainTextEdit>(name)->toPlainText(); }
   void set_line(const char* name, const QString& t) { get<QLineEdit>(name)->setText(t); }
-  void click(const char* name) { get<QPushButton>(name)->click(); }
   // Lets the window run until cond holds; the bound only stops a broken test from hanging.
   template <class Cond>
   bool process_until(Cond cond) {
@@ -82,11 +64,7 @@ class RequestPanel : public ::testing::Test {
     return cond();
   }
   QSize picture_size() { return get<QLabel>("图片框_图像预览")->property("picture_size").toSize(); }
-
-  static inline QTemporaryDir* tmp_ = nullptr;
-  static inline app::Services* services_ = nullptr;
-  testing_support::RecordingUiHost ui_;
-  std::unique_ptr<QWidget> page_;
+  QString state() { return get<QLabel>("标签_运行状态")->text(); }
 };
 
 TEST_F(RequestPanel, StartsWithTheFormsTexts) {
@@ -208,7 +186,7 @@ TEST_F(RequestPanel, MojibakeThenRedecodingAndPictures) {
 }
 
 TEST_F(RequestPanel, CertificateErrorsOnlyWithTheBoxTicked) {
-  const std::string dir = tmp_->path().toStdString() + "/tls";
+  const std::string dir = tmp_.path().toStdString() + "/tls";
   QDir().mkpath(QString::fromStdString(dir));
   auto [cert, key] = http_test::make_self_signed(dir);
   httplib::SSLServer tls(cert.c_str(), key.c_str());
@@ -222,12 +200,54 @@ TEST_F(RequestPanel, CertificateErrorsOnlyWithTheBoxTicked) {
     get<QCheckBox>("忽略证书错误")->setChecked(false);
     click("按钮_测试");
     EXPECT_EQ(box("编辑框_请求结果"), "") << engine;
+    // Both engines say what failed, not merely that nothing came back.
+    EXPECT_TRUE(state().contains(QStringLiteral("证书校验失败"))) << engine << state().toStdString();
     get<QCheckBox>("忽略证书错误")->setChecked(true);
     click("按钮_测试");
     EXPECT_EQ(box("编辑框_请求结果"), "secret") << engine;
   }
   tls.stop();
   serving.join();
+}
+
+TEST_F(RequestPanel, FailuresAndDamagedBodiesAreNamedInTheStatusLine) {
+  const std::string packed = http_test::damaged_gzip_body();
+  http_test::RawServer gz([&](const std::string&, int) {
+    return ok(packed, "Content-Encoding: gzip\r\n");
+  });
+  http_test::HostileServer silent([](int fd, const std::string&, const std::atomic<bool>& stop) {
+    while (!http_test::peer_closed_within(fd, 50, stop)) {
+    }
+  });
+  http_test::RawServer big([](const std::string&, int) { return ok(std::string(5000, 'b')); });
+  http_test::RefusingPort refusing;
+  // The limits are settings, read at each click.
+  ASSERT_TRUE(app::config_write("Http", "DeadlineMs", "300"));
+  ASSERT_TRUE(app::config_write("Http", "MaxBodyBytes", "1000"));
+  set_line("编辑框_超时时间", "0");
+  const struct {
+    std::string url;
+    const char* custom;
+    QString status;
+    QString body;
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(refusing.port()) + "/", "", QStringLiteral("无法连接服务器"), ""},
+      {silent.base() + "/", "", QStringLiteral("超过请求总时限 0.3 秒"), ""},
+      {big.base() + "/", "", QStringLiteral("响应体超过上限 1000 字节"), ""},
+      {gz.base() + "/", "Accept-Encoding: gzip", QStringLiteral("gzip 响应体已损坏"), "hello, damaged world"},
+  };
+  for (const auto& c : cases) {
+    for (int engine : {0, 1}) {
+      get<QComboBox>("组合框_请求命令")->setCurrentIndex(engine);
+      set_line("编辑框_请求地址", QString::fromStdString(c.url));
+      get<QPlainTextEdit>("编辑框_自定义协议头")->setPlainText(QString::fromUtf8(c.custom));
+      click("按钮_测试");
+      EXPECT_TRUE(state().contains(c.status)) << engine << " " << state().toStdString();
+      EXPECT_EQ(box("编辑框_请求结果"), c.body) << engine << " " << c.url;
+    }
+  }
+  ASSERT_TRUE(app::config_write("Http", "DeadlineMs", ""));
+  ASSERT_TRUE(app::config_write("Http", "MaxBodyBytes", ""));
 }
 
 TEST_F(RequestPanel, ClearAndForgedAddressBoxes) {
@@ -288,10 +308,3 @@ TEST_F(RequestPanel, GeneratorWritesCopiesAndReports) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

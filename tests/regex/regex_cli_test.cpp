@@ -1,29 +1,21 @@
 // moheng-cli's regex commands print what the page shows and fail as the page reports.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <string>
+#include <vector>
+
+#include "support/cli_runner.h"
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
+using CliRun = testing_support::CliResult;
 
-CliRun cli(const QStringList& args, const QByteArray& input) {
-  QProcess p;
-  p.start(QStringLiteral(MOHENG_CLI), args);
-  p.write(input);
-  p.closeWriteChannel();
-  p.waitForFinished(30000);
-  return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
-}
+CliRun cli(const std::vector<std::string>& args, const std::string& input) { return testing_support::run_cli(args, input); }
 
 TEST(RegexCli, MatchRowsOptionsAndMessages) {
   const struct {
-    QStringList args;
-    QByteArray input;
+    std::vector<std::string> args;
+    std::string input;
     int status;
     std::string out, err;
   } cases[] = {
@@ -41,7 +33,9 @@ TEST(RegexCli, MatchRowsOptionsAndMessages) {
   };
   for (const auto& c : cases) {
     CliRun r = cli(c.args, c.input);
-    SCOPED_TRACE(c.args.join(' ').toStdString());
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);
@@ -55,8 +49,8 @@ TEST(RegexCli, AwkwardCharactersInMatchesGroupsCellsAndBuilder) {
   // Characters outside GBK are one character each, and a trail byte that equals a backslash, a
   // bracket or a letter is neither a metacharacter, nor escaped in a cell, nor folded in case.
   const struct {
-    QStringList args;
-    QByteArray input;
+    std::vector<std::string> args;
+    std::string input;
     std::string out;
   } cases[] = {
       {{"regex", "match", "格(.)1"}, "价格😀12元", "1\t格😀1\t😀\n"},
@@ -72,14 +66,14 @@ TEST(RegexCli, AwkwardCharactersInMatchesGroupsCellsAndBuilder) {
   };
   for (const auto& c : cases) {
     CliRun r = cli(c.args, c.input);
-    SCOPED_TRACE(c.args.join(' ').toStdString());
+    SCOPED_TRACE(c.args[2]);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, c.out);
   }
 }
 
 TEST(RegexCli, GivingUpIsNotNoMatch) {
-  CliRun r = cli({"regex", "match", "(a+)+$"}, QByteArray(40, 'a') + "b");
+  CliRun r = cli({"regex", "match", "(a+)+$"}, std::string(40, 'a') + "b");
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "匹配中止：正则引擎达到了匹配步数上限（回溯过多），未列出任何匹配，请简化正则表达式后重试\n");
