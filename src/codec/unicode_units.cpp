@@ -49,8 +49,8 @@ char32_t four_byte_code_point(const unsigned char* p) {
   return index < it->index + it->count ? it->cp + (index - it->index) : kReplacement;
 }
 
-// The four-byte sequence of a character GBK cannot hold; 0 when it has none (a BMP code point that
-// no range covers, which only surrogate halves are).
+// The number of the four-byte sequence of a character GBK cannot hold; UINT32_MAX when it has none
+// (a code point beyond Unicode, or a BMP one no range covers, which only surrogate halves are).
 uint32_t four_byte_index(char32_t cp) {
   if (cp >= 0x10000) return cp <= 0x10FFFF ? kSupplementaryFirst + (cp - 0x10000) : UINT32_MAX;
   const auto* end = std::end(kFourByCodePoint);
