@@ -9,6 +9,7 @@
 #include "cli/commands.h"
 #include "codec/qt_text.h"
 #include "http/capture_analyzer.h"
+#include "http/capture_formats.h"
 #include "http/request_codegen.h"
 #include "http/test_run.h"
 #include "http/text_ops.h"
@@ -24,7 +25,13 @@ constexpr const char* kHttpHelp =
     "                         --max-time: deadline of the whole transfer, fractions allowed\n"
     "                         (default [Http] DeadlineMs, 300 s)\n"
     "  assemble               the request record after assembly, one part per field\n"
-    "  analyze                the analyzer button with the input as the clipboard text\n"
+    "  analyze [--har-entry N] [--list-entries]\n"
+    "                         the analyzer button with the input as the clipboard text: a raw HTTP/1.x\n"
+    "                         request, an HTTP/2 capture (:method, :authority, :path pseudo-headers), a cURL\n"
+    "                         command (bash or Windows cmd quoting), a fetch call (browser or Node) or a HAR\n"
+    "                         file (entry N, default 1; --list-entries prints number, method, address rows).\n"
+    "                         The format read and the options skipped go to standard error; text in none\n"
+    "                         of these formats exits 1\n"
     "Field options: --url --method N|NAME --data --cookie --referer --user-agent --accept --content-type\n"
     "  --headers TEXT --no-redirect --proxy TEXT --upload FILE --fake-ip 1|2 --engine 0|1 --picture --utf8\n"
     "  --usc2 --insecure\n"
@@ -227,10 +234,29 @@ int assemble(Args& args, const Io& io) {
 }
 
 int analyze(Args& args, const Io& io) {
-  if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
-    return usage_error(e.empty() ? "http analyze takes no arguments" : e);
+  size_t entry = 0;
+  if (auto v = args.value("--har-entry")) {
+    const auto n = byte_count(*v);
+    if (!n || *n > 1000000) return usage_error("--har-entry takes an entry number from 1");
+    entry = static_cast<size_t>(*n - 1);
   }
-  const http::CaptureFields f = http::analyze_capture(read_input(io));
+  const bool list = args.flag("--list-entries");
+  if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
+    return usage_error(e.empty() ? "http analyze takes no positional arguments" : e);
+  }
+  const http::CaptureReading reading = http::read_capture(read_input(io), entry);
+  if (list) {
+    // One row per HAR entry: its number, method and address.
+    for (size_t k = 0; k < reading.entries.size(); ++k) {
+      const Text& e = reading.entries[k];
+      const size_t blank = e.find(' ');
+      write_row(io, {std::to_string(k + 1), e.substr(0, blank), blank == Text::npos ? Text() : e.substr(blank + 1)});
+    }
+    return reading.entries.empty() ? report(reading.problem.empty() ? http::unknown_capture_message() : reading.problem, 1)
+                                   : 0;
+  }
+  if (reading.format == http::CaptureFormat::unknown) return report(reading.problem, 1);
+  const http::CaptureFields& f = reading.fields;
   write_part(io, "编辑框_请求地址", f.url);
   if (f.referer) write_part(io, "编辑框_来源地址", *f.referer);
   write_part(io, "编辑框_Cookie", f.cookie);
@@ -240,6 +266,13 @@ int analyze(Args& args, const Io& io) {
   write_part(io, "组合框_请求方式", std::to_string(f.method));
   if (f.post_data) write_part(io, "编辑框_POST参数", *f.post_data);
   write_part(io, "编辑框_自定义协议头", f.custom_headers);
+  if (f.proxy_text) write_part(io, "编辑框_代理信息", *f.proxy_text);
+  if (f.upload_path) write_part(io, "编辑框_上传路径", *f.upload_path);
+  if (f.no_redirect) write_part(io, "选择框_重定向", *f.no_redirect ? "1" : "0");
+  if (f.insecure) write_part(io, "忽略证书错误", *f.insecure ? "1" : "0");
+  if (f.http2) write_part(io, "选择框_HTTP2", *f.http2 ? "1" : "0");
+  // The page's status line: which format was read and what was left out.
+  fail(http::capture_status(reading));
   return 0;
 }
 
