@@ -20,7 +20,9 @@ namespace {
 constexpr const char* kHttpHelp =
     "Usage: moheng-cli http COMMAND [field options] [--gbk]\n"
     "  send [--print PARTS] [--max-size BYTES] [--max-time SECONDS]\n"
-    "                         the test button; PARTS: body,headers,cookie,merged-cookie,sent-headers,status\n"
+    "                         the test button; PARTS: body,headers,cookie,merged-cookie,sent-headers,status,\n"
+    "                         charset (the name of the charset the body was decoded with: from\n"
+    "                         Content-Type, else <meta>, else a byte-order mark, else GBK; --utf8 forces UTF-8)\n"
     "                         --max-size: largest body accepted (default [Http] MaxBodyBytes, 1 GiB)\n"
     "                         --max-time: deadline of the whole transfer, fractions allowed\n"
     "                         (default [Http] DeadlineMs, 300 s)\n"
@@ -35,6 +37,8 @@ constexpr const char* kHttpHelp =
     "Field options: --url --method N|NAME --data --cookie --referer --user-agent --accept --content-type\n"
     "  --headers TEXT --no-redirect --proxy TEXT --upload FILE --fake-ip 1|2 --engine 0|1 --picture --utf8\n"
     "  --usc2 --insecure\n"
+    "  --http2                send over HTTP/2 (ALPN over https, prior knowledge over plain http)\n"
+    "  --form-utf8            the body and the address's characters go out as UTF-8 (default GBK)\n"
     "Exit status of send (the reason goes to standard error; what arrived is still printed):\n"
     "  0 answered   1 no address, body over --max-size, or a damaged gzip body   2 usage error\n"
     "  3 no connection (bad address, refused, unknown host, connect time-out)\n"
@@ -150,6 +154,8 @@ std::string take_fields(Args& args, http::RequestPage& page) {
   page.utf8 = args.flag("--utf8");
   page.usc2 = args.flag("--usc2");
   page.insecure = args.flag("--insecure");
+  page.http2 = args.flag("--http2");
+  page.form_utf8 = args.flag("--form-utf8");
   if (args.missing_value()) return "an option is missing its value";
   return {};
 }
@@ -173,7 +179,8 @@ int send(Args& args, const Io& io) {
   }
   std::vector<std::string> parts;
   for (const Text& p : http::split(printed, ",")) {
-    static const char* const kParts[] = {"body", "headers", "cookie", "merged-cookie", "sent-headers", "status"};
+    static const char* const kParts[] = {"body", "headers", "cookie", "merged-cookie", "sent-headers", "status",
+                                         "charset"};
     bool known = false;
     for (const char* k : kParts) known = known || p == k;
     if (!known) return usage_error("--print: unknown part " + p);
@@ -202,6 +209,7 @@ int send(Args& args, const Io& io) {
     else if (p == "cookie") value = out.returned_cookie;
     else if (p == "merged-cookie") value = record.cookie;
     else if (p == "sent-headers") value = record.headers;
+    else if (p == "charset") value = http::charset_name(out.charset);
     else value = std::to_string(out.status);
     if (parts.size() == 1) write_output(io, value);
     else write_part(io, p, value);
