@@ -10,6 +10,7 @@
 #include "codec/qt_text.h"
 #include "http/capture_analyzer.h"
 #include "http/capture_formats.h"
+#include "http/code_targets.h"
 #include "http/request_codegen.h"
 #include "http/test_run.h"
 #include "http/text_ops.h"
@@ -302,18 +303,31 @@ int run_http(std::vector<std::string> raw) {
 
 int run_codegen_request(std::vector<std::string> raw) {
   if (!raw.empty() && (raw[0] == "--help" || raw[0] == "-h")) {
-    std::fputs("Usage: moheng-cli codegen request [field options] [--gbk]   (field options as for http send)\n", stdout);
+    std::fputs(
+        "Usage: moheng-cli codegen request [field options] [--target T] [--gbk]   (field options as for http send)\n"
+        "  --target e|curl|curl-cmd|python|csharp|fetch|go\n"
+        "      e (default): the Easy Language snippet of the generate button; the others: the same request as\n"
+        "      curl with bash or Windows cmd quoting, Python requests, C# HttpClient, JavaScript fetch (Node) or\n"
+        "      Go net/http, written from what the test run sends (headers completed by the engine, cookies,\n"
+        "      proxy, upload body, redirect setting; body bytes exact, the address percent-encoded)\n",
+        stdout);
     return 0;
   }
   Args args(std::move(raw));
   const Io io = take_io_options(args);
+  http::CodeTarget target = http::CodeTarget::easy_language;
+  if (auto v = args.value("--target")) {
+    const auto t = http::code_target_from_name(*v);
+    if (!t) return usage_error("--target takes e, curl, curl-cmd, python, csharp, fetch or go");
+    target = *t;
+  }
   http::RequestPage page;
   if (auto e = take_fields(args, page); !e.empty()) return usage_error(e);
   if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
     return usage_error(e.empty() ? "codegen request takes no positional arguments" : e);
   }
   http::RequestSpec record;
-  write_output(io, http::request_code(page, record, app::module_download_address()));
+  write_output(io, http::request_code_for(page, record, target, app::module_download_address()));
   return 0;
 }
 
