@@ -121,7 +121,25 @@ Text curl_code(const WireRequest& w, bool cmd) {
       for (unsigned char c : body)
         if (c < 0x20 && c != '\n' && c != '\t') inline_ok = false;
     }
-    if (inline_ok) {
+    const bool has_zero = body.find('\0') != std::string_view::npos;
+    if (!cmd && has_zero) {
+      // No shell word can hold a zero byte: printf writes the body into a pipe curl reads.
+      Text format;
+      for (unsigned char c : body) {
+        if (c == '\\') format += "\\\\";
+        else if (c == '%') format += "%%";
+        else if (c == '\'') format += "'\\''";
+        else if (!is_printable(c)) {
+          format += '\\';
+          format += static_cast<char>('0' + (c >> 6));
+          format += static_cast<char>('0' + ((c >> 3) & 7));
+          format += static_cast<char>('0' + (c & 7));
+        } else {
+          format += static_cast<char>(c);
+        }
+      }
+      code += next + "--data-binary @<(printf '" + format + "')";
+    } else if (inline_ok) {
       code += next + "--data-binary " + quote(body);
     } else {
       const Text b64 = codec::base64_encode(w.body);
@@ -386,13 +404,16 @@ const std::vector<CodeTargetInfo>& code_targets() {
 }
 
 Text wire_code(const WireRequest& w, CodeTarget target) {
+  // Written with CR LF like every snippet of the program; all but the cmd command then take the
+  // line ends of the systems they run on, where a CR would break a bash continuation. No raw CR is
+  // left inside a literal: every language's quoting escapes it.
   switch (target) {
-    case CodeTarget::curl_bash: return curl_code(w, false);
+    case CodeTarget::curl_bash: return replace_all(curl_code(w, false), "\r\n", "\n");
     case CodeTarget::curl_cmd: return curl_code(w, true);
-    case CodeTarget::python: return python_code(w);
-    case CodeTarget::csharp: return csharp_code(w);
-    case CodeTarget::fetch: return fetch_code(w);
-    case CodeTarget::go: return go_code(w);
+    case CodeTarget::python: return replace_all(python_code(w), "\r\n", "\n");
+    case CodeTarget::csharp: return replace_all(csharp_code(w), "\r\n", "\n");
+    case CodeTarget::fetch: return replace_all(fetch_code(w), "\r\n", "\n");
+    case CodeTarget::go: return replace_all(go_code(w), "\r\n", "\n");
     case CodeTarget::easy_language: break;
   }
   return {};
