@@ -116,11 +116,7 @@ Text curl_code(const WireRequest& w, bool cmd) {
   if (w.has_body) {
     const std::string_view body = view(w.body);
     // cmd cannot carry a CR or other control bytes on its command line: such a body travels in a file.
-    bool inline_ok = true;
-    if (cmd) {
-      for (unsigned char c : body)
-        if (c < 0x20 && c != '\n' && c != '\t') inline_ok = false;
-    }
+    const bool inline_ok = !cmd || cmd_line_can_carry(body);
     const bool has_zero = body.find('\0') != std::string_view::npos;
     if (!cmd && has_zero) {
       // No shell word can hold a zero byte: printf writes the body into a pipe curl reads.
@@ -341,6 +337,17 @@ Text bash_quote(std::string_view t) {
     }
   }
   return out + "'";
+}
+
+bool cmd_line_can_carry(std::string_view t) {
+  for (size_t i = 0; i < t.size();) {
+    const size_t n = codec::char_length(t, i);
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (n == 1 && !is_printable(c) && c != '\n' && c != '\t') return false;
+    if (n == 4) return false;  // four-byte GB18030: a console reads pairs
+    i += n;
+  }
+  return true;
 }
 
 Text cmd_quote(std::string_view t) {

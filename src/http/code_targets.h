@@ -36,5 +36,9 @@ Text request_code_for(const RequestPage& page, RequestSpec& record, CodeTarget t
 Text bash_quote(std::string_view text);
 // A word for cmd followed by the C runtime: ^"…^" with carets before what cmd would act on.
 Text cmd_quote(std::string_view text);
+// Whether a cmd command line can carry the text: printable ASCII, line breaks, tabs and whole GBK
+// characters (a Chinese console reads its bytes in pairs, so a stray high byte would take the next
+// character with it; a CR or another control byte does not survive cmd at all).
+bool cmd_line_can_carry(std::string_view text);
 
 }  // namespace http
