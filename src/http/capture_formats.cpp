@@ -328,8 +328,8 @@ bool read_fetch(const Text& text, CaptureReading& out) {
   d.method = init.string_of("method", "GET");
   if (const JsValue* h = init.get("headers")) {
     if (h->kind == JsValue::Kind::object) {
-      for (const auto& [name, value] : h->members)
-        if (value.kind == JsValue::Kind::string) d.headers.emplace_back(name, value.text);
+      for (size_t i = 0; i < h->keys.size(); ++i)
+        if (h->items[i].kind == JsValue::Kind::string) d.headers.emplace_back(h->keys[i], h->items[i].text);
     } else if (h->kind == JsValue::Kind::array) {
       for (const JsValue& pair : h->items)
         if (pair.items.size() == 2 && pair.items[1].kind == JsValue::Kind::string)

@@ -118,8 +118,8 @@ bool read_string(std::string_view s, size_t& pos, Text& out) {
 
 const JsValue* JsValue::get(std::string_view key) const {
   if (kind != Kind::object) return nullptr;
-  for (const auto& [name, value] : members)
-    if (name == key) return &value;
+  for (size_t i = 0; i < keys.size() && i < items.size(); ++i)
+    if (keys[i] == key) return &items[i];
   return nullptr;
 }
 
@@ -179,7 +179,8 @@ bool read_js_value(std::string_view s, size_t& pos, JsValue& out, int depth) {
       ++pos;
       JsValue value;
       if (!read_js_value(s, pos, value, depth + 1)) return false;
-      out.members.emplace_back(std::move(key), std::move(value));
+      out.keys.push_back(std::move(key));
+      out.items.push_back(std::move(value));
       skip_js_space(s, pos);
       if (pos < s.size() && s[pos] == ',') ++pos;
       else if (pos >= s.size() || s[pos] != '}') return false;

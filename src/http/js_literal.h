@@ -15,8 +15,8 @@ struct JsValue {
   enum class Kind { null, boolean, number, string, array, object };
   Kind kind = Kind::null;
   Text text;  // a string's characters (GBK), a number's source, "true"/"false"
-  std::vector<JsValue> items;                   // array
-  std::vector<std::pair<Text, JsValue>> members;  // object, in source order
+  std::vector<JsValue> items;  // array items; an object's member values
+  std::vector<Text> keys;      // an object's member names, in source order, one per item
 
   // The member's value, or null when there is none or this is no object.
   const JsValue* get(std::string_view key) const;
