@@ -14,6 +14,7 @@
 
 #include "codec/qt_text.h"
 #include "http/code_targets.h"
+#include "http/request_codegen.h"
 #include "http/shell_words.h"
 #include "http/test_run.h"
 #include "http/text_ops.h"
@@ -260,6 +261,27 @@ TEST(CodeTargets, CodeIsWrittenFromTheAssembledRecord) {
     const std::string code = http::request_code_for(p, record, w.target, "");
     for (const char* s : w.says) EXPECT_NE(code.find(s), std::string::npos) << s << " in\n" << code;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The snippet keeps its exact form; with a UTF-8 form charset its literals still hold only GBK text.
+TEST(CodeTargets, SnippetWithAUtf8FormCharset) {
+  http::RequestPage p;
+  p.url = codec::gbk("http://a.example/s?q=中");
+  p.method = 1;
+  p.post_data = codec::gbk("k=中");
+  http::RequestSpec record;
+  const std::string gbk_form = codec::utf8(http::request_code_for(p, record, http::CodeTarget::easy_language, ""));
+  EXPECT_EQ(gbk_form, codec::utf8(http::request_code(p, record, "")));
+  EXPECT_NE(gbk_form.find("\"http://a.example/s?q=中\", 1, \"k=中\""), std::string::npos) << gbk_form;
+  p.form_utf8 = true;
+  const std::string utf8_form = codec::utf8(http::request_code_for(p, record, http::CodeTarget::easy_language, ""));
+  EXPECT_NE(utf8_form.find("\"http://a.example/s?q=%E4%B8%AD\", 1, 到文本 ({ 107, 61, 228, 184, 173 })"),
+            std::string::npos)
+      << utf8_form;
 }
 
 }  // namespace
