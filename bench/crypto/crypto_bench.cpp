@@ -20,7 +20,8 @@ Text sample_text(std::size_t n) {
 
 void BM_DecryptSearch64K(benchmark::State& state) {
   const Text cipher = crypto::run_cipher(crypto::Algorithm::AES, crypto::Direction::Encrypt, sample_text(65536), kKey,
-                                         kIv, 0, 0, false, false);
+                                         kIv, 0, 0, false, false)
+                         .text;
   int lines = 0;
   for (auto _ : state) {
     // An expected text that never matches makes the search try all 36 combinations.
@@ -37,8 +38,9 @@ void BM_Aes128CbcEncrypt(benchmark::State& state) {
   const Bytes plain(n, 'a');
   const crypto::WordBytes key = crypto::key_material_utf8(Bytes(kKey.begin(), kKey.end()));
   const crypto::WordBytes iv = crypto::key_material_utf8(Bytes(kIv.begin(), kIv.end()));
+  Text error;
   for (auto _ : state) {
-    Bytes c = crypto::encrypt_bytes(crypto::Algorithm::AES, key, iv, 0, 0, plain);
+    Bytes c = crypto::encrypt_bytes(crypto::Algorithm::AES, key, iv, 0, 0, plain, error);
     benchmark::DoNotOptimize(c.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n));

@@ -160,7 +160,7 @@ TEST_F(CryptoPages, PreciseGroup) {
   set("编辑框_精准IV", "ignored");
   click("按钮_精准操作");
   const Text expected = crypto::run_cipher(crypto::Algorithm::AES, crypto::Direction::Encrypt,
-                                           codec::gbk("0123456789abcdef中"), "1234567890123456", "", 1, 1, false, false);
+                                           codec::gbk("0123456789abcdef中"), "1234567890123456", "", 1, 1, false, false).text;
   EXPECT_EQ(codec::from_qstring(text("编辑框_精准结果")), expected);
 
   // Decrypting with the result-Hex box checked still shows the text.
@@ -178,7 +178,7 @@ TEST_F(CryptoPages, PreciseGroup) {
 TEST_F(CryptoPages, SearchLogsAndFillsModeAndPadding) {
   EXPECT_TRUE(text("编辑框_遍历").startsWith(QString::fromUtf8("遍历，需要填写data和key")));
   const Text c = crypto::run_cipher(crypto::Algorithm::DES, crypto::Direction::Encrypt, "secret!!", "12345678",
-                                    "12345678", 1, 1, false, false);
+                                    "12345678", 1, 1, false, false).text;
   set("编辑框_data", codec::to_qstring(c));
   set("编辑框_key", "12345678");
   set("编辑框_iv", "12345678");
