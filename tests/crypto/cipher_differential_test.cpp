@@ -104,8 +104,9 @@ class Generator {
 
   // Text of about `bytes` UTF-8 bytes with letters, Chinese, quotes, backslashes and line breaks.
   std::string text(int bytes) {
+    // 誠, 擺 and 亅 have "\\", "[" and "|" as their second GBK byte.
     static const std::vector<std::string> pieces = {"a", "Z", "7", " ", "'", "\\", "\r", "\n", "\"", "中", "密钥", "€",
-                                                    "{", "=", "+", "/", "é", "~"};
+                                                    "{", "=", "+", "/", "é", "~", "誠", "擺", "亅"};
     std::string s;
     while (static_cast<int>(s.size()) < bytes) {
       const std::string& p = pieces[uniform(0, static_cast<int>(pieces.size()) - 1)];
