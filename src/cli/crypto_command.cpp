@@ -44,6 +44,16 @@ constexpr const char* kCodegenHelp =
     "                  R is the result of the operation, whose salt an encryption under a passphrase needs\n"
     "  rsa [--hex] | rsa2 [--base64]\n";
 
+constexpr const char* kRsaHelp =
+    "Usage: moheng-cli rsa encrypt (--key TEXT | --key-file FILE) [--hex]\n"
+    "A key that cannot be used (unreadable, exponent wider than 32 bits, below 3 or even) or a\n"
+    "plaintext longer than the key takes exits 1 with the reason on standard error.\n";
+
+constexpr const char* kRsa2Help =
+    "Usage: moheng-cli rsa2 encrypt --exponent E --modulus HEX [--base64]\n"
+    "Blanks and line breaks in E and HEX are skipped. An exponent that does not fit 32 bits, is\n"
+    "below 3 or even, or a modulus that is not hexadecimal exits 1 with the reason.\n";
+
 bool algorithm_option(Args& args, crypto::Algorithm& out, std::string& error) {
   auto alg = args.value("--alg");
   if (!alg) {
@@ -184,15 +194,45 @@ int precise(std::vector<std::string> raw) {
   return print_result(io, crypto::precise_operation(r));
 }
 
-// "GROUP encrypt ...": --help and a missing or unknown command; nullopt when the caller goes on.
-std::optional<int> encrypt_command_head(std::vector<std::string>& raw, const char* usage, const std::string& group) {
+// "GROUP encrypt [OPTIONS]": --help, a missing or unknown command word, then `body` on the options.
+int encrypt_command(std::vector<std::string> raw, const char* usage, const std::string& group,
+                    int (*body)(Args& args, const Io& io)) {
   if (raw.empty() || raw[0] == "--help") {
     std::fputs(usage, raw.empty() ? stderr : stdout);
     return raw.empty() ? 2 : 0;
   }
   if (raw[0] != "encrypt") return usage_error("unknown " + group + " command: " + raw[0]);
   raw.erase(raw.begin());
-  return std::nullopt;
+  Args args(std::move(raw));
+  const Io io = take_io_options(args);
+  return body(args, io);
+}
+
+int rsa_encrypt(Args& args, const Io& io) {
+  auto key = args.value("--key"), file = args.value("--key-file");
+  const bool hex = args.flag("--hex");
+  if (auto e = leftovers(args); !e.empty()) return usage_error(e);
+  if (key.has_value() == file.has_value()) return usage_error("rsa encrypt needs one of --key and --key-file");
+  Text key_text;
+  if (key) {
+    key_text = option_text(*key);
+  } else {
+    std::ifstream f(*file, std::ios::binary);
+    if (!f) return usage_error("cannot read the key file: " + *file);
+    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    key_text = io.gbk ? bytes : option_text(bytes);
+  }
+  crypto::CryptApi api;
+  return print_result(io, crypto::rsa_action(api, read_input(io), key_text, !hex));
+}
+
+int rsa2_encrypt(Args& args, const Io& io) {
+  auto exponent = args.value("--exponent"), modulus = args.value("--modulus");
+  const bool base64 = args.flag("--base64");
+  if (auto e = leftovers(args); !e.empty()) return usage_error(e);
+  if (!exponent || !modulus) return usage_error("rsa2 encrypt needs --exponent and --modulus");
+  crypto::CryptApi api;
+  return print_result(io, crypto::rsa2_action(api, read_input(io), option_text(*exponent), option_text(*modulus), base64));
 }
 
 int codegen_search(const std::string& command, Args& args, const Io& io) {
@@ -253,49 +293,10 @@ int run_cipher(std::vector<std::string> raw) {
   return usage_error("unknown cipher command: " + command);
 }
 
-int run_rsa(std::vector<std::string> raw) {
-  if (auto done = encrypt_command_head(
-          raw, "Usage: moheng-cli rsa encrypt (--key TEXT | --key-file FILE) [--hex]\n"
-               "A key that cannot be used (unreadable, exponent wider than 32 bits, below 3 or even) or a\n"
-               "plaintext longer than the key takes exits 1 with the reason on standard error.\n",
-          "rsa")) {
-    return *done;
-  }
-  Args args(std::move(raw));
-  const Io io = take_io_options(args);
-  auto key = args.value("--key"), file = args.value("--key-file");
-  const bool hex = args.flag("--hex");
-  if (auto e = leftovers(args); !e.empty()) return usage_error(e);
-  if (key.has_value() == file.has_value()) return usage_error("rsa encrypt needs one of --key and --key-file");
-  Text key_text;
-  if (key) {
-    key_text = option_text(*key);
-  } else {
-    std::ifstream f(*file, std::ios::binary);
-    if (!f) return usage_error("cannot read the key file: " + *file);
-    std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    key_text = io.gbk ? bytes : option_text(bytes);
-  }
-  crypto::CryptApi api;
-  return print_result(io, crypto::rsa_action(api, read_input(io), key_text, !hex));
-}
+int run_rsa(std::vector<std::string> raw) { return encrypt_command(std::move(raw), kRsaHelp, "rsa", rsa_encrypt); }
 
 int run_rsa2(std::vector<std::string> raw) {
-  if (auto done = encrypt_command_head(
-          raw, "Usage: moheng-cli rsa2 encrypt --exponent E --modulus HEX [--base64]\n"
-               "Blanks and line breaks in E and HEX are skipped. An exponent that does not fit 32 bits, is\n"
-               "below 3 or even, or a modulus that is not hexadecimal exits 1 with the reason.\n",
-          "rsa2")) {
-    return *done;
-  }
-  Args args(std::move(raw));
-  const Io io = take_io_options(args);
-  auto exponent = args.value("--exponent"), modulus = args.value("--modulus");
-  const bool base64 = args.flag("--base64");
-  if (auto e = leftovers(args); !e.empty()) return usage_error(e);
-  if (!exponent || !modulus) return usage_error("rsa2 encrypt needs --exponent and --modulus");
-  crypto::CryptApi api;
-  return print_result(io, crypto::rsa2_action(api, read_input(io), option_text(*exponent), option_text(*modulus), base64));
+  return encrypt_command(std::move(raw), kRsa2Help, "rsa2", rsa2_encrypt);
 }
 
 int run_codegen_cipher(std::vector<std::string> raw) {
