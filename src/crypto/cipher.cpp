@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -379,10 +380,12 @@ bool pad_tail(int padding, const unsigned char* rest, std::size_t rest_len, std:
   return true;
 }
 
-// Encrypts into `out` from byte `offset` on (room in front for a header): whole blocks straight
-// from the caller's bytes, then the padded tail; the output buffer is allocated once.
-bool encrypt_into(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
-                  ByteView plaintext, std::size_t offset, Bytes& out, Text& error) {
+// Encrypts the plaintext a slice at a time and hands each slice of ciphertext to `sink`: whole
+// blocks straight from the caller's bytes, then the padded tail. Slices are a multiple of three
+// bytes until the last, so that a Base64 sink never has to hold anything back; nothing as large as
+// the message is allocated here.
+bool encrypt_stream(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
+                    ByteView plaintext, Text& error, const std::function<void(const unsigned char*, std::size_t)>& sink) {
   mode = normalise(mode);
   padding = normalise(padding);
   Engine engine(algorithm, key);
@@ -397,13 +400,49 @@ bool encrypt_into(Algorithm algorithm, const WordBytes& key, const WordBytes& iv
   std::size_t tail_len = 0;
   if (!pad_tail(padding, plaintext.data() + whole, len - whole, bs, tail, tail_len, error)) return false;
   const std::size_t tail_blocks = (tail_len + bs - 1) / bs * bs;
-  out.resize(offset + whole + tail_blocks);
+  constexpr std::size_t kSlice = 3 * 16 * 1024;
+  std::vector<unsigned char> slice(std::min(kSlice, whole) + tail_blocks);
   ModeRun run(engine, true, mode, iv);
-  if (!run.run(plaintext.data(), out.data() + offset, whole, error)) return false;
-  if (tail_blocks && !run.run(tail, out.data() + offset + whole, tail_blocks, error)) return false;
-  out.resize(offset + whole + tail_len);
+  std::size_t off = 0;
+  do {
+    const std::size_t n = std::min(kSlice, whole - off);
+    if (n && !run.run(plaintext.data() + off, slice.data(), n, error)) return false;
+    off += n;
+    std::size_t out = n;
+    // The padded tail goes with the last slice.
+    if (off == whole && tail_blocks) {
+      if (!run.run(tail, slice.data() + n, tail_blocks, error)) return false;
+      out += tail_len;
+    }
+    if (out) sink(slice.data(), out);
+  } while (off < whole);
   return true;
 }
+
+// Ciphertext bytes to Base64 as they come, into one text reserved for the whole length.
+class Base64Sink {
+ public:
+  explicit Base64Sink(std::size_t total) { text_.reserve((total + 2) / 3 * 4); }
+  void add(const unsigned char* p, std::size_t n) {
+    // A piece that is not a multiple of three bytes keeps its last one or two for the next.
+    pending_.insert(pending_.end(), p, p + n);
+    const std::size_t ready = pending_.size() / 3 * 3;
+    if (ready == 0) return;
+    const std::size_t rest = pending_.size() - ready;
+    Bytes carry(pending_.end() - static_cast<std::ptrdiff_t>(rest), pending_.end());
+    pending_.resize(ready);
+    text_ += codec::base64_encode(pending_);
+    pending_ = std::move(carry);
+  }
+  Text finish() {
+    text_ += codec::base64_encode(pending_);
+    return std::move(text_);
+  }
+
+ private:
+  Text text_;
+  Bytes pending_;
+};
 
 // The script's hex reader: parseInt of each pair in base 16 (leading blanks, a sign and unknown
 // characters included), so half-typed keys give what the page would give.
@@ -610,7 +649,10 @@ Bytes library_base64_bytes(const Text& data) {
 Bytes encrypt_bytes(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
                     ByteView plaintext, Text& error) {
   Bytes out;
-  if (!encrypt_into(algorithm, key, iv, mode, padding, plaintext, 0, out, error)) return {};
+  out.reserve(plaintext.size() + 16);
+  const bool ok = encrypt_stream(algorithm, key, iv, mode, padding, plaintext, error,
+                                 [&out](const unsigned char* p, std::size_t n) { out.insert(out.end(), p, p + n); });
+  if (!ok) return {};
   return out;
 }
 
@@ -681,10 +723,14 @@ CryptoResult run_cipher(Algorithm algorithm, Direction direction, const Text& da
   const WordBytes key_words = key_material_from_text(key, key_is_hex);
   const WordBytes iv_words = key_material_from_text(iv, iv_is_hex);
   if (direction == Direction::Encrypt) {
+    const Utf8Data plain(data);
+    Base64Sink base64(plain.bytes.size() + 16);
     Text error;
-    Bytes out = encrypt_bytes(algorithm, key_words, iv_words, mode, padding, Utf8Data(data).bytes, error);
-    if (!error.empty()) return CryptoResult::fail(error);
-    return {codec::base64_encode(out), {}};
+    if (!encrypt_stream(algorithm, key_words, iv_words, mode, padding, plain.bytes, error,
+                        [&base64](const unsigned char* p, std::size_t n) { base64.add(p, n); })) {
+      return CryptoResult::fail(error);
+    }
+    return {base64.finish(), {}};
   }
   // The OpenSSL "Salted__" header and its salt are dropped before deciphering.
   return decrypt_to_text(algorithm, key_words, iv_words, mode, padding,
@@ -741,13 +787,15 @@ CryptoResult passphrase_encrypt(Algorithm algorithm, const Text& data, const Tex
   if (!derive_passphrase_key(algorithm, Utf8Data(passphrase).bytes, salt, key, iv, error)) {
     return CryptoResult::fail(error);
   }
-  Bytes out;
-  if (!encrypt_into(algorithm, key, iv, mode, padding, Utf8Data(data).bytes, 16, out, error)) {
+  const Utf8Data plain(data);
+  Base64Sink base64(16 + plain.bytes.size() + 16);
+  base64.add(kSaltMarker, 8);
+  base64.add(salt, 8);
+  if (!encrypt_stream(algorithm, key, iv, mode, padding, plain.bytes, error,
+                      [&base64](const unsigned char* p, std::size_t n) { base64.add(p, n); })) {
     return CryptoResult::fail(error);
   }
-  std::memcpy(out.data(), kSaltMarker, 8);
-  std::memcpy(out.data() + 8, salt, 8);
-  return {codec::base64_encode(out), {}};
+  return {base64.finish(), {}};
 }
 
 CryptoResult run_passphrase_cipher(Algorithm algorithm, Direction direction, const Text& data, const Text& passphrase,

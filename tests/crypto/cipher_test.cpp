@@ -1,5 +1,6 @@
 // Properties of the cipher service that users rely on, independent of the library comparison.
 #include <gtest/gtest.h>
+#include <openssl/provider.h>
 
 #include <string>
 #include <vector>
@@ -72,6 +73,15 @@ TEST(Cipher, WrongKeyUnderPkcs7NeverFailsLoudly) {
   }
   // Random plaintext is rarely valid UTF-8, so most wrong keys give empty text.
   EXPECT_GT(empty, 25);
+}
+
+// Single DES needs OpenSSL's legacy provider; it is loaded into the workbench's own library context,
+// never into the process-wide one that the request engines' TLS uses.
+TEST(Cipher, LegacyProviderStaysOutOfTheProcessWideContext) {
+  const crypto::CryptoResult des = run_cipher(Algorithm::DES, Direction::Encrypt, "abc", "12345678", "", 1, 0, false, false);
+  ASSERT_FALSE(des.failed()) << codec::utf8(des.error);
+  EXPECT_EQ(des.text.size(), 12u);
+  EXPECT_EQ(OSSL_PROVIDER_available(nullptr, "legacy"), 0);
 }
 
 // Program text as GBK bytes (GB18030 four-byte sequences for what GBK lacks) and the UTF-8 bytes
