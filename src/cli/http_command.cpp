@@ -1,7 +1,9 @@
 // The request page's buttons on the command line: the same core calls, the same texts.
 #include <cstdio>
+#include <optional>
 #include <string>
 
+#include "app/settings.h"
 #include "app/snippet.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
@@ -16,12 +18,80 @@ namespace {
 
 constexpr const char* kHttpHelp =
     "Usage: moheng-cli http COMMAND [field options] [--gbk]\n"
-    "  send [--print PARTS]   the test button; PARTS: body,headers,cookie,merged-cookie,sent-headers,status\n"
+    "  send [--print PARTS] [--max-size BYTES] [--max-time SECONDS]\n"
+    "                         the test button; PARTS: body,headers,cookie,merged-cookie,sent-headers,status\n"
+    "                         --max-size: largest body accepted (default [Http] MaxBodyBytes, 1 GiB)\n"
+    "                         --max-time: deadline of the whole transfer, fractions allowed\n"
+    "                         (default [Http] DeadlineMs, 300 s)\n"
     "  assemble               the request record after assembly, one part per field\n"
     "  analyze                the analyzer button with the input as the clipboard text\n"
     "Field options: --url --method N|NAME --data --cookie --referer --user-agent --accept --content-type\n"
     "  --headers TEXT --no-redirect --proxy TEXT --upload FILE --fake-ip 1|2 --engine 0|1 --picture --utf8\n"
-    "  --usc2 --insecure\n";
+    "  --usc2 --insecure\n"
+    "Exit status of send (the reason goes to standard error; what arrived is still printed):\n"
+    "  0 answered   1 no address, body over --max-size, or a damaged gzip body   2 usage error\n"
+    "  3 no connection (bad address, refused, unknown host, connect time-out)\n"
+    "  4 connection reset or closed before the answer was complete\n"
+    "  5 redirect loop, or a redirect from https to plain http refused\n"
+    "  6 response headers too large, or no HTTP answer\n"
+    "  7 certificate refused or secure channel failed\n"
+    "  8 time-out: a silent server, or the transfer passed --max-time\n"
+    "  9 any other transfer failure\n";
+
+// The exit status of a failed transfer; the table is in the help text above.
+int exit_status(http::Failure kind) {
+  using http::Failure;
+  switch (kind) {
+    case Failure::none: return 0;
+    case Failure::body_limit: return 1;
+    case Failure::bad_address:
+    case Failure::connect:
+    case Failure::connect_timeout: return 3;
+    case Failure::reset: return 4;
+    case Failure::redirect_loop:
+    case Failure::redirect_refused: return 5;
+    case Failure::bad_headers: return 6;
+    case Failure::certificate:
+    case Failure::tls: return 7;
+    case Failure::silent:
+    case Failure::deadline: return 8;
+    case Failure::setup:
+    case Failure::cancelled:
+    case Failure::other: return 9;
+  }
+  return 9;
+}
+
+// The window's message on standard error as the command's reason; returns status.
+int report(const Text& message, int status) {
+  fail(message);
+  return status;
+}
+
+// A whole number of bytes, at least 1.
+std::optional<uint64_t> byte_count(const std::string& v) {
+  if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const uint64_t n = std::stoull(v);
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+// Seconds as a decimal number ("0.25", "30"), as milliseconds of at least 1; read by hand so no
+// locale can change what the decimal point is.
+std::optional<long long> seconds_ms(const std::string& v) {
+  const size_t point = v.find('.');
+  const std::string whole = v.substr(0, point);
+  const std::string fraction = point == std::string::npos ? std::string() : v.substr(point + 1);
+  auto digits = [](const std::string& d) { return d.find_first_not_of("0123456789") == std::string::npos; };
+  if ((whole.empty() && fraction.empty()) || whole.size() > 8 || !digits(whole) || !digits(fraction)) {
+    return std::nullopt;
+  }
+  long long ms = whole.empty() ? 0 : std::stoll(whole) * 1000;
+  long long scale = 100;
+  for (size_t i = 0; i < fraction.size() && i < 3; ++i, scale /= 10) ms += (fraction[i] - '0') * scale;
+  if (ms < 1) return std::nullopt;
+  return ms;
+}
 
 // Line ends of a --headers value as the page's box would give them: CR LF between lines.
 Text crlf_lines(const Text& text) {
@@ -88,6 +158,8 @@ int send(Args& args, const Io& io) {
   http::RequestPage page;
   std::string printed = "body";
   if (auto v = args.value("--print")) printed = *v;
+  const std::optional<std::string> max_size = args.value("--max-size");
+  const std::optional<std::string> max_time = args.value("--max-time");
   if (auto e = take_fields(args, page); !e.empty()) return usage_error(e);
   if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
     return usage_error(e.empty() ? "http send takes no positional arguments" : e);
@@ -100,13 +172,22 @@ int send(Args& args, const Io& io) {
     if (!known) return usage_error("--print: unknown part " + p);
     parts.push_back(p);
   }
+  page.limits = http::transfer_limits_from_settings(app::config_read("Http", "DeadlineMs"),
+                                                    app::config_read("Http", "MaxBodyBytes"));
+  if (max_size) {
+    const auto n = byte_count(*max_size);
+    if (!n) return usage_error("--max-size takes a whole number of bytes from 1");
+    page.limits.max_body = *n;
+  }
+  if (max_time) {
+    const auto ms = seconds_ms(*max_time);
+    if (!ms) return usage_error("--max-time takes a number of seconds, such as 30 or 0.5");
+    page.limits.deadline_ms = *ms;
+  }
   if (page.url.empty()) return fail(codec::gbk("无提交地址"));
 
   http::RequestSpec record;
   const http::RunOutcome out = http::run_request(page, record);
-  if (!out.error.empty() && out.status == 0 && out.returned_headers.empty()) {
-    std::fprintf(stderr, "http: no answer (%s)\n", out.error.c_str());
-  }
   for (const std::string& p : parts) {
     Text value;
     if (p == "body") value = out.result_text;
@@ -118,6 +199,10 @@ int send(Args& args, const Io& io) {
     if (parts.size() == 1) write_output(io, value);
     else write_part(io, p, value);
   }
+  if (out.report.failure) {
+    return report(http::failure_message(out.report.failure, page.limits), exit_status(out.report.failure.kind));
+  }
+  if (out.report.damage != http::BodyDamage::none) return report(http::damage_message(out.report.damage), 1);
   return 0;
 }
 

@@ -40,9 +40,10 @@ RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipSe
     a.upload_body = &record.upload_body;
     a.proxy = &record.proxy;
     a.insecure = page.insecure;
+    a.limits = page.limits;
     a.gzip = gzip;
     a.cancel = cancel;
-    a.error = &out.error;
+    a.report = &out.report;
     record.response_body = 网页_访问(record.url, a);
   } else {
     ObjectArgs o;
@@ -59,10 +60,11 @@ RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipSe
     o.proxy_user = &record.proxy_user;
     o.proxy_password = &record.proxy_password;
     o.insecure = page.insecure;
+    o.limits = page.limits;
     o.gzip = gzip;
     o.cancel = cancel;
+    o.report = &out.report;
     record.response_body = 网页_访问_对象(record.url, o);
-    if (out.status == 0) out.error = "no answer";
   }
   if (page.picture) {
     out.show_picture = true;

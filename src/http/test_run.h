@@ -7,6 +7,7 @@
 #include "codec/types.h"
 #include "http/request_assembly.h"
 #include "http/request_spec.h"
+#include "http/wininet_engine.h"
 
 namespace app {
 class GzipService;
@@ -21,7 +22,7 @@ struct RunOutcome {
   bool show_picture = false;
   Bytes picture;          // the body, when the picture box is ticked
   int status = 0;         // the object engine's status; 0 for the other engine or no answer
-  Text error;             // why nothing came back, when nothing did
+  EngineReport report;    // why the exchange failed, when it did, and whether the body was damaged
 };
 
 // Runs the page's request into record (which keeps what the engine does not overwrite).

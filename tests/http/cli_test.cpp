@@ -1,5 +1,7 @@
 // moheng-cli's http group and codegen request: the same core as the page, over a loopback server.
 #include <gtest/gtest.h>
+#include <httplib.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -25,7 +27,115 @@ std::pair<std::string, int> run(const std::string& arguments, const std::string&
   return {out, WEXITSTATUS(status)};
 }
 
+struct Ran {
+  std::string out, err;
+  int status = -1;
+};
+
+// Runs the tool with its standard error kept as well.
+Ran run_full(const std::string& arguments) {
+  const std::string err_file = ::testing::TempDir() + "http_cli_err." + std::to_string(getpid()) + ".txt";
+  const std::string command = std::string(MOHENG_CLI) + " " + arguments + " < /dev/null 2> " + err_file;
+  FILE* p = popen(command.c_str(), "r");
+  Ran r;
+  if (!p) return r;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+  const int status = pclose(p);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (FILE* f = std::fopen(err_file.c_str(), "rb")) {
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) r.err.append(buf, n);
+    std::fclose(f);
+  }
+  return r;
+}
+
 }  // namespace
+
+TEST(HttpCli, FailedTransfersExitWithTheirStatusAndReason) {
+  using http_test::HostileServer;
+  const HostileServer::Behaviour reset = [](int fd, const std::string&, const std::atomic<bool>& stop) {
+    http_test::send_some(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf", stop);
+    http_test::reset_connection(fd);
+  };
+  const HostileServer::Behaviour loop = [](int fd, const std::string&, const std::atomic<bool>& stop) {
+    http_test::send_some(fd, "HTTP/1.1 301 Moved\r\nLocation: /a\r\nContent-Length: 0\r\nConnection: close\r\n\r\n",
+                         stop);
+  };
+  const HostileServer::Behaviour endless_headers = [](int fd, const std::string&, const std::atomic<bool>& stop) {
+    if (!http_test::send_some(fd, "HTTP/1.1 200 OK\r\n", stop)) return;
+    while (http_test::send_some(fd, "X-More: " + std::string(100, 'm') + "\r\n", stop)) {
+    }
+  };
+  const HostileServer::Behaviour silent = [](int fd, const std::string&, const std::atomic<bool>& stop) {
+    while (!http_test::peer_closed_within(fd, 50, stop)) {
+    }
+  };
+  const HostileServer::Behaviour endless_body = [](int fd, const std::string&, const std::atomic<bool>& stop) {
+    if (!http_test::send_some(fd, "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", stop)) return;
+    while (http_test::send_some(fd, "400\r\n" + std::string(1024, 'b') + "\r\n", stop)) {
+    }
+  };
+  const struct {
+    const char* name;
+    HostileServer::Behaviour behaviour;
+    std::string options;
+    int status;
+    std::string reason;
+  } cases[] = {
+      {"reset", reset, "", 4, "连接被重置"},
+      {"redirect loop", loop, "", 5, "重定向次数过多"},
+      {"endless headers", endless_headers, "", 6, "响应头过大"},
+      {"silent server", silent, " --max-time 0.3", 8, "超过请求总时限 0.3 秒"},
+      {"endless body", endless_body, " --max-size 5000", 1, "响应体超过上限 5000 字节"},
+  };
+  for (const auto& c : cases) {
+    for (const char* engine : {"0", "1"}) {
+      HostileServer server(c.behaviour);
+      const Ran r = run_full("http send --engine " + std::string(engine) + " --url " + server.base() + "/a" + c.options);
+      EXPECT_EQ(r.status, c.status) << c.name << " engine " << engine << ": " << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << " engine " << engine << ": " << r.err;
+    }
+  }
+
+  http_test::RefusingPort refusing;
+  const Ran refused = run_full("http send --engine 1 --url http://127.0.0.1:" + std::to_string(refusing.port()) + "/");
+  EXPECT_EQ(refused.status, 3) << refused.err;
+  EXPECT_NE(refused.err.find("无法连接服务器"), std::string::npos) << refused.err;
+
+  const std::string dir = ::testing::TempDir() + "http_cli_tls";
+  mkdir(dir.c_str(), 0700);
+  auto [cert, key] = http_test::make_self_signed(dir);
+  httplib::SSLServer tls(cert.c_str(), key.c_str());
+  tls.Get("/s", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+  const int port = tls.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { tls.listen_after_bind(); });
+  for (const char* engine : {"0", "1"}) {
+    const Ran r = run_full("http send --engine " + std::string(engine) + " --url https://127.0.0.1:" + std::to_string(port) + "/s");
+    EXPECT_EQ(r.status, 7) << engine << ": " << r.err;
+    EXPECT_NE(r.err.find("证书校验失败"), std::string::npos) << engine << ": " << r.err;
+  }
+  tls.stop();
+  serving.join();
+
+  EXPECT_EQ(run_full("http send --url x --max-size 0").status, 2);
+  EXPECT_EQ(run_full("http send --url x --max-time soon").status, 2);
+  EXPECT_NE(run_full("http --help").out.find("--max-size"), std::string::npos);
+}
+
+TEST(HttpCli, DamagedGzipPrintsWhatDecodedAndExitsOne) {
+  const std::string packed = http_test::damaged_gzip_body();
+  http_test::RawServer server([&](const std::string&, int) {
+    return "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\nContent-Length: 40\r\nConnection: close\r\n\r\n" + packed;
+  });
+  for (const char* engine : {"0", "1"}) {
+    const Ran r = run_full("http send --engine " + std::string(engine) + " --url " + server.base() +
+                           "/ --headers 'Accept-Encoding: gzip'");
+    EXPECT_EQ(r.status, 1) << engine << ": " << r.err;
+    EXPECT_EQ(r.out, "hello, damaged world") << engine;
+    EXPECT_NE(r.err.find("已损坏"), std::string::npos) << engine << ": " << r.err;
+  }
+}
 
 TEST(HttpCli, SendPrintsTheChosenParts) {
   http_test::RawServer server([](const std::string&, int) {

@@ -23,6 +23,7 @@
 #include "app/controls.h"
 #include "app/paths.h"
 #include "app/services.h"
+#include "app/settings.h"
 #include "codec/qt_text.h"
 #include "http/request_panel.h"
 #include "loopback.h"
@@ -82,6 +83,7 @@ class RequestPanel : public ::testing::Test {
     return cond();
   }
   QSize picture_size() { return get<QLabel>("图片框_图像预览")->property("picture_size").toSize(); }
+  QString state() { return get<QLabel>("标签_运行状态")->text(); }
 
   static inline QTemporaryDir* tmp_ = nullptr;
   static inline app::Services* services_ = nullptr;
@@ -222,12 +224,54 @@ TEST_F(RequestPanel, CertificateErrorsOnlyWithTheBoxTicked) {
     get<QCheckBox>("忽略证书错误")->setChecked(false);
     click("按钮_测试");
     EXPECT_EQ(box("编辑框_请求结果"), "") << engine;
+    // Both engines say what failed, not merely that nothing came back.
+    EXPECT_TRUE(state().contains(QStringLiteral("证书校验失败"))) << engine << state().toStdString();
     get<QCheckBox>("忽略证书错误")->setChecked(true);
     click("按钮_测试");
     EXPECT_EQ(box("编辑框_请求结果"), "secret") << engine;
   }
   tls.stop();
   serving.join();
+}
+
+TEST_F(RequestPanel, FailuresAndDamagedBodiesAreNamedInTheStatusLine) {
+  const std::string packed = http_test::damaged_gzip_body();
+  http_test::RawServer gz([&](const std::string&, int) {
+    return ok(packed, "Content-Encoding: gzip\r\n");
+  });
+  http_test::HostileServer silent([](int fd, const std::string&, const std::atomic<bool>& stop) {
+    while (!http_test::peer_closed_within(fd, 50, stop)) {
+    }
+  });
+  http_test::RawServer big([](const std::string&, int) { return ok(std::string(5000, 'b')); });
+  http_test::RefusingPort refusing;
+  // The limits are settings, read at each click.
+  ASSERT_TRUE(app::config_write("Http", "DeadlineMs", "300"));
+  ASSERT_TRUE(app::config_write("Http", "MaxBodyBytes", "1000"));
+  set_line("编辑框_超时时间", "0");
+  const struct {
+    std::string url;
+    const char* custom;
+    QString status;
+    QString body;
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(refusing.port()) + "/", "", QStringLiteral("无法连接服务器"), ""},
+      {silent.base() + "/", "", QStringLiteral("超过请求总时限 0.3 秒"), ""},
+      {big.base() + "/", "", QStringLiteral("响应体超过上限 1000 字节"), ""},
+      {gz.base() + "/", "Accept-Encoding: gzip", QStringLiteral("gzip 响应体已损坏"), "hello, damaged world"},
+  };
+  for (const auto& c : cases) {
+    for (int engine : {0, 1}) {
+      get<QComboBox>("组合框_请求命令")->setCurrentIndex(engine);
+      set_line("编辑框_请求地址", QString::fromStdString(c.url));
+      get<QPlainTextEdit>("编辑框_自定义协议头")->setPlainText(QString::fromUtf8(c.custom));
+      click("按钮_测试");
+      EXPECT_TRUE(state().contains(c.status)) << engine << " " << state().toStdString();
+      EXPECT_EQ(box("编辑框_请求结果"), c.body) << engine << " " << c.url;
+    }
+  }
+  ASSERT_TRUE(app::config_write("Http", "DeadlineMs", ""));
+  ASSERT_TRUE(app::config_write("Http", "MaxBodyBytes", ""));
 }
 
 TEST_F(RequestPanel, ClearAndForgedAddressBoxes) {

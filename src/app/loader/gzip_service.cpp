@@ -29,10 +29,17 @@ GzipService::GzipService(std::size_t limit) : limit_(limit) {
   ready_ = all;
 }
 
-Bytes GzipService::decompress(const Bytes& data) const { return decompress(data.data(), data.size()); }
+Bytes GzipService::decompress(const Bytes& data, Outcome* outcome) const {
+  return decompress(data.data(), data.size(), outcome);
+}
 
-Bytes GzipService::decompress(const unsigned char* data, std::size_t size) const {
+Bytes GzipService::decompress(const unsigned char* data, std::size_t size, Outcome* outcome) const {
+  Outcome local = Outcome::not_gzip;
+  Outcome& how = outcome ? *outcome : local;
+  how = Outcome::not_gzip;
   if (!ready_ || (!data && size > 0)) return {};
+  // Data that starts like gzip and does not decode to its end is damaged, not foreign.
+  const bool gzip_magic = size >= 2 && data[0] == 0x1f && data[1] == 0x8b;
   call_export(procs_[kInitDecompression]);
   void* context = nullptr;
   if (call_export(procs_[kCreateDecompression], &context, kGzipFlags) != 0 || !context) return {};
@@ -41,6 +48,7 @@ Bytes GzipService::decompress(const unsigned char* data, std::size_t size) const
   unsigned char buffer[kChunk];
   std::size_t offset = 0;
   bool over_limit = false;
+  bool complete = false;
   for (;;) {
     const std::size_t chunk = std::min(kChunk, size - offset);
     intptr_t in_used = 0, out_used = 0;
@@ -57,12 +65,19 @@ Bytes GzipService::decompress(const unsigned char* data, std::size_t size) const
       out.insert(out.end(), buffer, buffer + out_used);
     }
     offset += static_cast<std::size_t>(in_used);
-    if (rc != 0) break;
+    if (rc != 0) {
+      complete = rc == 1;
+      break;
+    }
     // A call that neither read nor wrote anything would only repeat itself.
     if (in_used == 0 && out_used == 0) break;
   }
   call_export(procs_[kDestroyDecompression], context);
-  if (over_limit) return {};
+  if (over_limit) {
+    how = Outcome::over_limit;
+    return {};
+  }
+  how = complete ? Outcome::complete : gzip_magic ? Outcome::damaged : Outcome::not_gzip;
   return out;
 }
 

@@ -23,11 +23,14 @@ class GzipService {
   // True when the plug-in is mapped and all twelve exports were found.
   bool ready() const { return ready_; }
 
+  // How a decompress call ended, for callers that must tell the user about a damaged body.
+  enum class Outcome { complete, not_gzip, damaged, over_limit };
+
   // The decoded bytes of gzip data (several members one after another are decoded in turn); what
-  // came out before a damaged or truncated part; empty for data that is not gzip, when nothing
-  // came out, or when the result would pass the limit.
-  Bytes decompress(const Bytes& data) const;
-  Bytes decompress(const unsigned char* data, std::size_t size) const;
+  // came out before a damaged or truncated part (a broken checksum included: outcome damaged);
+  // empty for data that is not gzip, when nothing came out, or when the result would pass the limit.
+  Bytes decompress(const Bytes& data, Outcome* outcome = nullptr) const;
+  Bytes decompress(const unsigned char* data, std::size_t size, Outcome* outcome = nullptr) const;
   // gzip data of the bytes (level 0-9; anything else is the default level); empty on failure.
   Bytes compress(const Bytes& data, int level = -1) const;
 
