@@ -3,11 +3,11 @@
 #include <optional>
 #include <string>
 
-#include "app/settings.h"
-#include "app/snippet.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codec/qt_text.h"
+#include "foundation/settings.h"
+#include "foundation/snippet.h"
 #include "http/capture_analyzer.h"
 #include "http/capture_formats.h"
 #include "http/code_targets.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The engines' way to the gzip service: the caller's, or one made for the process on first use.
-#include "app/loader/gzip_service.h"
 #include "codec/types.h"
+#include "foundation/loader/gzip_service.h"
 
 namespace http {
 

@@ -1,6 +1,6 @@
 #pragma once
-// The JSON page's compress button. It runs the script workbench's minifier, so it is built with the
-// script core rather than with the document, which stays free of the script engine.
+// The JSON page's compress button. It runs the script workbench's minifier, so it is a library of
+// its own (json_compress) that links the script core; the document stays free of the script engine.
 #include <optional>
 
 #include "codec/types.h"

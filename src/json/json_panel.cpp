@@ -11,12 +11,12 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/services.h"
-#include "app/snippet.h"
 #include "codec/qt_text.h"
+#include "foundation/snippet.h"
 #include "json/json_compress.h"
 #include "json/json_ops.h"
 #include "json/json_tree_model.h"
+#include "services/services.h"
 
 namespace json {
 
@@ -45,7 +45,7 @@ void set_editor_text(QsciScintilla* editor, const Text& text) { editor->setText(
 
 }  // namespace
 
-void build_json_page(QWidget* page, app::PanelContext& ctx) {
+void build_json_page(QWidget* page, app::PanelContext ctx) {
   auto* editor = app::make_control<QsciScintilla>(page, "编辑框_Json");
   auto* tree = app::make_control<QTreeView>(page, "树型框_json");
   auto* log = app::make_line(page, "编辑框_Jsonlog");

@@ -3,58 +3,25 @@
 #include <httplib.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <string>
-#include <unistd.h>
+#include <utility>
 
 #include "loopback.h"
+#include "support/cli_runner.h"
 
 namespace {
 
 // Runs the command line tool and returns its standard output and exit status.
 std::pair<std::string, int> run(const std::string& arguments, const std::string& input = "") {
-  // Each test runs as its own process beside the others, so the input file carries the process id.
-  const std::string in_file = ::testing::TempDir() + "http_cli_input." + std::to_string(getpid()) + ".txt";
-  FILE* f = std::fopen(in_file.c_str(), "wb");
-  std::fwrite(input.data(), 1, input.size(), f);
-  std::fclose(f);
-  const std::string command = std::string(MOHENG_CLI) + " " + arguments + " < " + in_file + " 2>/dev/null";
-  FILE* p = popen(command.c_str(), "r");
-  std::string out;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  const int status = pclose(p);
-  return {out, WEXITSTATUS(status)};
+  const testing_support::CliResult r = testing_support::run_cli(arguments, input);
+  return {r.out, r.status};
 }
 
-struct Ran {
-  std::string out, err;
-  int status = -1;
-};
+using Ran = testing_support::CliResult;
 
 // Runs the tool with its standard error kept as well, the input (if any) on its standard input.
 Ran run_full(const std::string& arguments, const std::string& input = "") {
-  const std::string err_file = ::testing::TempDir() + "http_cli_err." + std::to_string(getpid()) + ".txt";
-  std::string in_file = "/dev/null";
-  if (!input.empty()) {
-    in_file = ::testing::TempDir() + "http_cli_full_input." + std::to_string(getpid()) + ".txt";
-    FILE* f = std::fopen(in_file.c_str(), "wb");
-    std::fwrite(input.data(), 1, input.size(), f);
-    std::fclose(f);
-  }
-  const std::string command = std::string(MOHENG_CLI) + " " + arguments + " < " + in_file + " 2> " + err_file;
-  FILE* p = popen(command.c_str(), "r");
-  Ran r;
-  if (!p) return r;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  const int status = pclose(p);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  if (FILE* f = std::fopen(err_file.c_str(), "rb")) {
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) r.err.append(buf, n);
-    std::fclose(f);
-  }
-  return r;
+  return testing_support::run_cli(arguments, input);
 }
 
 }  // namespace

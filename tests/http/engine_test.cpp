@@ -5,7 +5,7 @@
 #include <condition_variable>
 #include <filesystem>
 
-#include "app/loader/gzip_service.h"
+#include "foundation/loader/gzip_service.h"
 #include "http/object_engine.h"
 #include "http/wininet_engine.h"
 #include "loopback.h"

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/loader/gzip_service.h"
+#include "foundation/loader/gzip_service.h"
 #include "http/curl_transfer.h"
 #include "http/object_engine.h"
 #include "http/wininet_engine.h"

@@ -4,32 +4,28 @@
 
 #include <httplib.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QUrl>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
 
-#include "app/controls.h"
-#include "app/paths.h"
-#include "app/services.h"
-#include "app/settings.h"
 #include "codec/qt_text.h"
+#include "foundation/settings.h"
 #include "http/request_panel.h"
 #include "loopback.h"
-#include "support/recording_ui_host.h"
+#include "support/page_test.h"
 
 namespace {
 
@@ -48,34 +44,19 @@ std::string png_bytes() {
   return data.toStdString();
 }
 
-class RequestPanel : public ::testing::Test {
+class RequestPanel : public testing_support::PageTest {
  protected:
-  static void SetUpTestSuite() {
-    tmp_ = new QTemporaryDir;
-    qputenv("MOHENG_DATA_DIR", (tmp_->path() + "/data").toUtf8());
-    app::reset_data_directory();
-    services_ = new app::Services;
-  }
-  static void TearDownTestSuite() {
-    delete services_;
-    delete tmp_;
-  }
   void SetUp() override {
-    page_ = std::make_unique<QWidget>();
-    page_->resize(800, 640);
-    app::PanelContext ctx{page_.get(), *services_, ui_};
-    http::build_request_page(page_.get(), ctx);
+    PageTest::SetUp();
+    build(http::build_request_page);
   }
   template <class T = QWidget>
   T* get(const char* name) {
-    T* w = app::find_control<T>(page_.get(), name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return control<T>(name);
   }
   QString line(const char* name) { return get<QLineEdit>(name)->text(); }
   QString box(const char* name) { return get<QPlainTextEdit>(name)->toPlainText(); }
   void set_line(const char* name, const QString& t) { get<QLineEdit>(name)->setText(t); }
-  void click(const char* name) { get<QPushButton>(name)->click(); }
   // Lets the window run until cond holds; the bound only stops a broken test from hanging.
   template <class Cond>
   bool process_until(Cond cond) {
@@ -86,11 +67,6 @@ class RequestPanel : public ::testing::Test {
   }
   QSize picture_size() { return get<QLabel>("图片框_图像预览")->property("picture_size").toSize(); }
   QString state() { return get<QLabel>("标签_运行状态")->text(); }
-
-  static inline QTemporaryDir* tmp_ = nullptr;
-  static inline app::Services* services_ = nullptr;
-  testing_support::RecordingUiHost ui_;
-  std::unique_ptr<QWidget> page_;
 };
 
 TEST_F(RequestPanel, StartsWithTheFormsTexts) {
@@ -212,7 +188,7 @@ TEST_F(RequestPanel, MojibakeThenRedecodingAndPictures) {
 }
 
 TEST_F(RequestPanel, CertificateErrorsOnlyWithTheBoxTicked) {
-  const std::string dir = tmp_->path().toStdString() + "/tls";
+  const std::string dir = tmp_.path().toStdString() + "/tls";
   QDir().mkpath(QString::fromStdString(dir));
   auto [cert, key] = http_test::make_self_signed(dir);
   httplib::SSLServer tls(cert.c_str(), key.c_str());
@@ -395,10 +371,3 @@ TEST_F(RequestPanel, RunSaysTheCharsetAndTheGeneratorWritesThePickedLanguage) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

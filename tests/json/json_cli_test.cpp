@@ -1,35 +1,16 @@
 // moheng-cli json and codegen json: the page's operations with the page's texts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+
+#include "support/cli_runner.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testing_support::CliResult;
 
 // Runs the tool with `input` on standard input.
-Result run(const std::string& args, const std::string& input) {
-  // Each test runs as its own process beside the others, so the input file carries the process id.
-  const std::string in_path = ::testing::TempDir() + "json_cli_input." + std::to_string(getpid());
-  std::ofstream(in_path, std::ios::binary) << input;
-  const std::string cmd = std::string(MOHENG_CLI) + " " + args + " < '" + in_path + "' 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, {}};
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Result run(const std::string& args, const std::string& input) { return testing_support::run_cli(args, input); }
 
 const std::string kDoc = R"({"a":{"b":[10,"x\u4e2d\t"]},"c":"p:  q"})";
 

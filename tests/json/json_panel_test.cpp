@@ -4,50 +4,28 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeView>
 
-#include "app/controls.h"
-#include "app/paths.h"
-#include "app/services.h"
 #include "codec/qt_text.h"
+#include "foundation/controls.h"
 #include "json/json_ops.h"
 #include "json/json_panel.h"
 #include "json/json_tree_model.h"
-#include "support/recording_ui_host.h"
+#include "support/page_test.h"
 
 namespace {
 
-class JsonPanel : public ::testing::Test {
+class JsonPanel : public testing_support::PageTest {
  protected:
-  static void SetUpTestSuite() {
-    tmp_ = new QTemporaryDir;
-    qputenv("MOHENG_DATA_DIR", (tmp_->path() + "/data").toUtf8());
-    app::reset_data_directory();
-    services_ = new app::Services;
-  }
-  static void TearDownTestSuite() {
-    delete services_;
-    delete tmp_;
-  }
   void SetUp() override {
-    page_ = std::make_unique<QWidget>();
-    page_->resize(800, 640);
-    app::PanelContext ctx{page_.get(), *services_, ui_};
-    json::build_json_page(page_.get(), ctx);
+    PageTest::SetUp();
+    build(json::build_json_page);
     editor_ = app::find_control<QsciScintilla>(page_.get(), "编辑框_Json");
     tree_ = app::find_control<QTreeView>(page_.get(), "树型框_json");
     log_ = app::find_control<QLineEdit>(page_.get(), "编辑框_Jsonlog");
     ASSERT_TRUE(editor_ && tree_ && log_);
-  }
-  void click(const char* name) {
-    auto* b = app::find_control<QPushButton>(page_.get(), name);
-    ASSERT_NE(b, nullptr) << name;
-    b->click();
   }
   void type(const char* utf8) { editor_->setText(QString::fromUtf8(utf8)); }
   QString text() const { return editor_->text(); }
@@ -68,10 +46,6 @@ class JsonPanel : public ::testing::Test {
     return {};
   }
 
-  static inline QTemporaryDir* tmp_ = nullptr;
-  static inline app::Services* services_ = nullptr;
-  testing_support::RecordingUiHost ui_;
-  std::unique_ptr<QWidget> page_;
   QsciScintilla* editor_ = nullptr;
   QTreeView* tree_ = nullptr;
   QLineEdit* log_ = nullptr;
@@ -204,10 +178,3 @@ TEST_F(JsonPanel, AMillionNodesLoadAndExpand) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-#include "app/loader/gzip_service.h"
+#include "foundation/loader/gzip_service.h"
 
 namespace {
 
