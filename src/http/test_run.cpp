@@ -1,5 +1,6 @@
 #include "http/test_run.h"
 
+#include "codec/escape_codecs.h"
 #include "http/object_engine.h"
 #include "http/page_codecs.h"
 #include "http/text_ops.h"
@@ -98,7 +99,7 @@ RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipSe
     out.charset = {"UTF-8", CharsetSource::forced};
   } else {
     record.result_text = decode_body_text(record.response_body, record.returned_headers, &out.charset);
-    if (page.usc2) record.result_text = unescape_u(record.result_text);
+    if (page.usc2) record.result_text = codec::js_unescape(record.result_text);
   }
   out.result_text = record.result_text;
   out.returned_cookie = record.returned_cookie;
