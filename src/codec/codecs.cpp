@@ -388,6 +388,8 @@ int hex_value(std::string_view text) {
   return static_cast<int>(v);
 }
 
+int hex_digit(char32_t c) { return c < 256 && kHexDigit[c] >= 0 ? kHexDigit[c] : -1; }
+
 Bytes hex_to_bytes(const Text& text) {
   const size_t n = text.size();
   Bytes out((n + 1) / 2);

@@ -56,6 +56,7 @@ Bytes base64_decode_fast(const Bytes& text);
 // ---- hexadecimal
 Bytes hex_to_bytes(const Text& text);  // two characters a byte, one at the end of an odd-length text
 int hex_value(std::string_view text);  // value of a run of hex digits; a non-digit counts as -1
+int hex_digit(char32_t c);             // 0-15 for a hex digit (either case), else -1
 Text bytes_to_hex(const Bytes& bytes);  // two upper-case digits a byte
 Text byte_to_hex(int n);               // upper-case digits, an even count of them
 

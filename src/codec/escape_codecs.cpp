@@ -14,24 +14,7 @@ namespace {
 const Text kCurlyQuote = "\xA1\xAF";  // "’" in GBK: stands in for "'" inside the script literal
 const Text kLineMarker = "{$}";
 
-int hex_digit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 bool is_line_terminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
-
-void push_code_point(std::u16string& out, uint32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
-}
 
 // The value of a single-quoted string literal whose body is `body`, read by the rules of our script
 // engine; nullopt where it reports a syntax error (a raw line end, a malformed or octal escape, or a
@@ -81,7 +64,7 @@ std::optional<std::u16string> string_literal(const std::u16string& body) {
             ++k;
           }
           if (k == i + 1 || k >= n || body[k] != u'}') return std::nullopt;
-          push_code_point(out, cp);
+          units::append_units(out, cp);
           i = k + 1;
           break;
         }

@@ -155,16 +155,6 @@ inline char32_t next_utf8(const unsigned char* p, size_t n, size_t& i) {
   return cp;
 }
 
-void push_unit_pair(std::u16string& out, char32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
-}
-
 // A byte buffer written through a pointer; callers make room before a step that may need it.
 struct Writer {
   std::string& s;
@@ -231,6 +221,16 @@ char32_t unit_code_point(std::u16string_view u, size_t i, size_t& taken) {
 
 }  // namespace
 
+void append_units(std::u16string& out, char32_t cp) {
+  if (cp >= 0x10000) {
+    cp -= 0x10000;
+    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+  } else {
+    out.push_back(static_cast<char16_t>(cp));
+  }
+}
+
 char32_t code_point_at(std::string_view text, size_t pos, size_t& length) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + pos;
   length = char_length(text, pos);
@@ -266,7 +266,7 @@ std::u16string from_gbk(std::string_view gbk) {
       i += 2;
     } else {
       size_t len;
-      push_unit_pair(out, code_point_at(gbk, i, len));
+      append_units(out, code_point_at(gbk, i, len));
       i += len;
     }
   }

@@ -18,6 +18,9 @@ char32_t code_point_at(std::string_view text, size_t pos, size_t& length);
 // which stand for characters already lost, are written "?".
 void append_code_point(Text& out, char32_t cp);
 
+// Appends one code point as UTF-16 units (a surrogate pair beyond the basic plane).
+void append_units(std::u16string& out, char32_t cp);
+
 // Program text to UTF-16 units.
 std::u16string from_gbk(std::string_view gbk);
 // UTF-16 units to program text after precomposing them (NFC), as the platform's converter does.
