@@ -22,7 +22,7 @@ const SandboxPlan& NodeChild::plan() {
   return *plan_;
 }
 
-NodeChild::Outcome NodeChild::run(const std::string& request, long long wait_ms) {
+NodeChild::Outcome NodeChild::run(const std::string& request, long long wait_ms, int stop_fd) {
   Outcome out;
   const SandboxPlan& p = plan();
   if (!p.usable()) {
@@ -39,7 +39,7 @@ NodeChild::Outcome NodeChild::run(const std::string& request, long long wait_ms)
     }
   }
   std::string body;
-  const Exchange e = exchange(next_, request, now_ms() + (wait_ms > 0 ? wait_ms : 1), body);
+  const Exchange e = exchange(next_, request, now_ms() + (wait_ms > 0 ? wait_ms : 1), body, stop_fd);
   const std::string ended = end_child(next_, e == Exchange::Ended ? 1000 : 0);
   switch (e) {
     case Exchange::Reply:
@@ -56,6 +56,9 @@ NodeChild::Outcome NodeChild::run(const std::string& request, long long wait_ms)
       break;
     case Exchange::TimedOut:
       out.kind = Outcome::TimedOut;
+      break;
+    case Exchange::Stopped:
+      out.kind = Outcome::Stopped;
       break;
     case Exchange::Ended:
       out.kind = Outcome::Ended;
