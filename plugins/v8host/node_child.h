@@ -36,6 +36,7 @@ class NodeChild {
   std::string script_;
   std::string node_;
   std::thread planner_;
+  int planned_fd_ = -1;  // readable once the planner has finished
   const SandboxPlan* plan_ = nullptr;
   Child next_;
 };
