@@ -19,6 +19,7 @@
 #include <memory>
 
 #include "codec/qt_text.h"
+#include "foundation/file_dialogs.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/snippet.h"
@@ -251,7 +252,8 @@ void ScriptPanel::build(QWidget* page) {
                                app::MessageIcon::Question, app::MessageButtons::YesNo) == app::MessageAnswer::Yes;
   };
   wb_.hooks.view_object = [this](const TypedValue& v) { view_object(v); };
-  wb_.hooks.open_page = [this](const std::string& path) { return ctx_.ui.open_url(QString::fromUtf8(path.c_str())); };
+  // A desktop without a browser is reported in the window, with the page's path to copy.
+  wb_.hooks.open_page = [this](const std::string& path) { return app::open_address(ctx_.ui, QString::fromUtf8(path.c_str())); };
 
   connect(load, &QPushButton::clicked, this, [this] { act([](Workbench& wb) { load_script(wb); }); });
   connect(functions_, &QComboBox::activated, this, [this](int index) {

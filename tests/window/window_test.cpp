@@ -160,6 +160,26 @@ TEST_F(WindowTest, ResourceLinksOpenTheirAddresses) {
   EXPECT_TRUE(app::control_text(control("标签40")).startsWith(QStringLiteral("点击下方图片可以快速联系QQ:")));
 }
 
+// At the starting size every frame of the settings page is whole inside its page, and the skin
+// label's recommended numbers stay on one line.
+TEST_F(WindowTest, SettingsPageFitsAtTheStartingSize) {
+  app::MainWindow& w = start();
+  w.show();
+  control<QTabWidget>("高级选择夹_总导航")->setCurrentIndex(5);
+  QApplication::processEvents();
+  QWidget* page = control<QTabWidget>("高级选择夹_总导航")->currentWidget();
+  for (const char* name : {"分组框6", "分组框9", "分组框10", "分组框7", "图片框2"}) {
+    QWidget* frame = control(name);
+    EXPECT_TRUE(page->rect().contains(frame->geometry())) << name << " " << frame->geometry().right() << " > "
+                                                          << page->rect().right();
+  }
+  for (const char* name : {"标签34", "标签40"}) {
+    auto* label = control<QLabel>(name);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << name;
+    EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << name;
+  }
+}
+
 TEST(Snippet, EmptySnippetIsCopiedAndReported) {
   RecordingUiHost ui;
   EXPECT_TRUE(app::copy_snippet(ui, Text(), app::kCipherSnippet));
