@@ -65,6 +65,9 @@ long ZCALLBACK archive_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) 
 int ZCALLBACK archive_close(voidpf, voidpf) { return 0; }
 int ZCALLBACK archive_error(voidpf, voidpf) { return 0; }
 
+constexpr std::size_t kMaxDepth = 32;
+constexpr std::size_t kMaxPathLength = 1024;
+
 struct Entry {
   std::vector<std::string> parts;  // the path below the target folder, one name per level
   bool directory = false;
@@ -143,9 +146,14 @@ UnpackResult read_entries(unzFile zip, const UnpackLimits& limits, std::vector<E
     Entry e;
     e.shown = shown_name(raw);
     if (!entry_parts(raw, &e.parts, &e.directory)) return failed("资源包含有不安全的路径", e.shown);
+    std::size_t path_length = 0;
     for (const std::string& part : e.parts) {
       if (part.size() > NAME_MAX) return failed("资源包中的名称过长", e.shown);
+      path_length += part.size() + 1;
     }
+    // Far beyond anything the pack holds, and short enough that every unpacked file can still be
+    // named by its full path.
+    if (e.parts.size() > kMaxDepth || path_length > kMaxPathLength) return failed("资源包中的路径过长", e.shown);
     if (info.flag & 1) return failed("资源包含有加密条目", e.shown);
     if (info.uncompressed_size > limits.max_entry_bytes || info.uncompressed_size > limits.max_total_bytes - total) {
       return failed("资源包的条目大小超出上限", e.shown);

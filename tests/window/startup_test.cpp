@@ -107,6 +107,13 @@ TEST_F(Unpack, RefusesHostileAndCorruptArchivesWritingNothing) {
       {"climbs out later", make_zip({{"good.txt", "fine"}, {"ok/../../up.txt", "bad"}}), "不安全的路径"},
       {"absolute", make_zip({{"good.txt", "fine"}, {"/abs.txt", "bad"}}), "不安全的路径"},
       {"one name of 5,000 bytes", make_zip({{"good.txt", "fine"}, {std::string(5000, 'n'), "x"}}), "名称过长"},
+      {"33 levels deep", make_zip({{"good.txt", "fine"}, {[] {
+                                     std::string deep;
+                                     for (int i = 0; i < 33; ++i) deep += "d/";
+                                     return deep + "f.txt";
+                                   }(),
+                                                                    "x"}}),
+       "路径过长"},
       {"checksum", flipped, "校验和"},
       {"damaged stream", broken, "资源包已损坏"},
       {"cut short", stored.substr(0, stored.size() / 2), "资源包已损坏"},
