@@ -168,9 +168,12 @@ Text maker_setting(const Text& key) {
 }
 
 int script_timeout_ms() {
-  Text v = config_read("Script", "TimeoutMs");
-  int ms = std::atoi(v.c_str());
-  return ms > 0 ? ms : 10000;
+  // Read as a wide number and clamped: the limit feeds other waits, and a huge value must neither
+  // overflow them nor make a runaway script endless.
+  const Text v = config_read("Script", "TimeoutMs");
+  const long long ms = std::strtoll(v.c_str(), nullptr, 10);
+  if (ms <= 0) return kDefaultScriptTimeoutMs;
+  return ms > kMaxScriptTimeoutMs ? kMaxScriptTimeoutMs : static_cast<int>(ms);
 }
 
 }  // namespace app

@@ -31,7 +31,10 @@ long long config_number(const Text& section, const Text& key, const NumberRange&
 // Keys: Site, ModuleDownload, V8Download, EPage, Forum, SkinServer, ScriptIndex, ScriptFolder, Contact.
 Text maker_setting(const Text& key);
 
-// Script time limit in milliseconds ([Script] TimeoutMs, 10000 by default).
+// Script time limit in milliseconds ([Script] TimeoutMs, 10000 by default; a value that is not a
+// positive number gives the default, one above ten minutes gives ten minutes).
+constexpr int kDefaultScriptTimeoutMs = 10000;
+constexpr int kMaxScriptTimeoutMs = 600000;
 int script_timeout_ms();
 
 }  // namespace app

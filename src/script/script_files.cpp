@@ -1,6 +1,7 @@
 #include "script/script_files.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <malloc.h>
 
 #include <QPlainTextEdit>
 
@@ -22,8 +23,16 @@ void log_line(QWidget* window, const Text& text) {
 
 void open_script_file(app::PanelContext ctx, const std::string& path, QsciScintilla* editor) {
   app::select_page(app::find_control<QTabWidget>(ctx.window, "高级选择夹_总导航"), 1);
-  app::trim_working_set();
-  const Text script = read_script_file(path);
+  // Hands freed memory back to the system before a large script is read in.
+  malloc_trim(0);
+  bool ok = false;
+  std::string why;
+  const Text script = read_script_file(path, &ok, &why);
+  if (!ok) {
+    // The tab keeps what it held: a directory or an oversized file is reported, not loaded.
+    log_line(ctx.window, codec::gbk("状态：[" + path + "]导入失败：" + why));
+    return;
+  }
   if (editor) editor->setText(codec::to_qstring(script));
   log_line(ctx.window, codec::gbk("状态：[" + path + "]导入成功"));
 }

@@ -336,7 +336,14 @@ void ScriptPanel::import_script() {
       g("Js文件(*.js)|*.js|墨衡js(*.mhjs)|*.mhjs|Txt文档(*.txt)|*.txt|网页文档(.html)|*.html"),
       codec::gbk(app::special_folder_path(3)));
   if (path.empty()) return;
-  ed->setText(codec::to_qstring(read_script_file(codec::utf8(path))));
+  bool ok = false;
+  std::string why;
+  const Text script = read_script_file(codec::utf8(path), &ok, &why);
+  if (!ok) {
+    log(g("状态：[") + path + g("]导入失败：") + codec::gbk(why));
+    return;
+  }
+  ed->setText(codec::to_qstring(script));
   log(g("状态：[") + path + g("]导入成功"));
 }
 

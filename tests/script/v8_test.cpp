@@ -45,6 +45,21 @@ TEST_F(V8Test, RunsTheCallAgainstTheWholeScript) {
   EXPECT_EQ(b.log[1], "V8计算结果：1-2-你好");
 }
 
+TEST_F(V8Test, AValueThatSaysErrorIsAValue) {
+  // Only an exception the script raised is an error; the text of a value decides nothing.
+  Bench b("function f() { return 'V8运行出现错误\\r\\n3\\r\\n计算错误'; }");
+  b.wb.v8 = host_;
+  b.wb.call = "f()";
+  EXPECT_TRUE(run_v8(b.wb));
+  ASSERT_EQ(b.log.size(), 2u);
+  EXPECT_EQ(b.log[1], "V8计算结果：V8运行出现错误\r\n3\r\n计算错误");
+  bool failed = true;
+  EXPECT_EQ(host_->execute("", g("'错误'"), false, &failed), g("错误"));
+  EXPECT_FALSE(failed);
+  host_->execute("", "null.x", false, &failed);
+  EXPECT_TRUE(failed);
+}
+
 TEST_F(V8Test, ContextHasNeitherRequireNorProcess) {
   EXPECT_EQ(host_->execute("", "typeof require + ',' + typeof process + ',' + typeof Math", false),
             "undefined,undefined,object");

@@ -62,6 +62,17 @@ TEST(Settings, MakerSettingsHaveReservedDefaultsAndFileOverrides) {
   ASSERT_TRUE(app::config_write("Maker", "Site", "http://127.0.0.1:1/"));
   EXPECT_EQ(app::maker_setting("Site"), "http://127.0.0.1:1/");
   EXPECT_EQ(app::script_timeout_ms(), 10000);
+  // The time limit is clamped where it is read: nothing else has to guard against its size.
+  const std::pair<const char*, int> limits[] = {{"2147483647", app::kMaxScriptTimeoutMs},
+                                                {"99999999999999999999999", app::kMaxScriptTimeoutMs},
+                                                {"250", 250},
+                                                {"0", 10000},
+                                                {"-5", 10000},
+                                                {"abc", 10000}};
+  for (const auto& [text, ms] : limits) {
+    ASSERT_TRUE(app::config_write("Script", "TimeoutMs", text));
+    EXPECT_EQ(app::script_timeout_ms(), ms) << text;
+  }
   qunsetenv("MOHENG_DATA_DIR");
   app::reset_data_directory();
 }

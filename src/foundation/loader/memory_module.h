@@ -2,7 +2,7 @@
 // Maps a plug-in image that the program carries in its own data, from memory: the bytes go into an
 // anonymous memory file (memfd_create, sealed) and the system loader maps that (dlopen of
 // /proc/self/fd/N). The image is never written to disk. How plug-ins publish their functions, and
-// the calling convention of call_export, are described in app/loader/plugin_exports.h.
+// the calling convention of call_export, are described in foundation/loader/plugin_exports.h.
 #include <array>
 #include <cstddef>
 #include <cstdint>
