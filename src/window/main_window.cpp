@@ -15,6 +15,7 @@
 #include "codec/encoding_panel.h"
 #include "codec/qt_text.h"
 #include "crypto/crypto_panel.h"
+#include "foundation/background.h"
 #include "foundation/editor_look.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -86,7 +87,7 @@ MainWindow::MainWindow(Services& services, UiHost& ui, QWidget* parent)
   QWidget* pages[6];
   for (int i = 0; i < 6; ++i) pages[i] = add_page(navigation_, kNavigationPages[i]);
 
-  hint_line_ = make_control<QLabel>(this, "标签_页面提示");
+  hint_line_ = make_control<QLabel>(this, kStatusLineName);
   hint_line_->setGeometry(6, 674, 798, 22);
 
   http::build_request_page(pages[0], context_);
@@ -108,8 +109,15 @@ MainWindow::MainWindow(Services& services, UiHost& ui, QWidget* parent)
 
   install_shared_behaviours(this);
 
-  connect(navigation_, &QTabWidget::currentChanged, this, [this] { show_hint(navigation_); });
-  connect(js_nav, &QTabWidget::currentChanged, this, [this, js_nav] { show_hint(js_nav); });
+  // A page change replaces a status message with the page's hint.
+  connect(navigation_, &QTabWidget::currentChanged, this, [this] {
+    clear_status(hint_line_);
+    show_hint(navigation_);
+  });
+  connect(js_nav, &QTabWidget::currentChanged, this, [this, js_nav] {
+    clear_status(hint_line_);
+    show_hint(js_nav);
+  });
   show_hint(navigation_);
 }
 
@@ -134,8 +142,9 @@ void MainWindow::show_hint(QTabWidget* tabs) {
 
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // A skin changes the window's colours; the hint follows them.
-  if ((event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) && hint_line_ && !in_hint_) {
+  // A skin changes the window's colours; the hint follows them (a status message stays as it is).
+  if ((event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) && hint_line_ && !in_hint_ &&
+      !status_shown(hint_line_)) {
     in_hint_ = true;
     show_hint(navigation_);
     in_hint_ = false;
@@ -151,10 +160,13 @@ void MainWindow::start_up(const std::vector<std::string>& arguments, const Hando
   std::string dir = data_directory();
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) ensure_directory(dir);
-  install_resource_pack(resource_pack_bytes(), dir);
+  const UnpackResult pack = install_resource_pack(resource_pack_bytes(), dir);
+  if (!pack.ok) {
+    ui_.message_box(QStringLiteral("资源包未能解压，浏览器运行的页面可能缺少样式和脚本。\n\n") + codec::to_qstring(pack.error),
+                    QStringLiteral("墨衡助手"), MessageIcon::Warning);
+  }
 
-  const Text skin_id = config_read("Skin", "ID");
-  services_.skin().apply_skin_number(std::atoi(skin_id.c_str()), Text(), 0, 0, 0);
+  start_skin(static_cast<int>(config_number("Skin", "ID", kSkinIdRange)));
 
   if (auto* b = find_control<QPushButton>(this, "按钮_关联文件")) {
     b->setText(config_read("FileName", "FileName").empty() ? QStringLiteral("关联文件") : QStringLiteral("取消关联"));
@@ -202,9 +214,32 @@ void MainWindow::start_up(const std::vector<std::string>& arguments, const Hando
   if (show) this->show();
 }
 
+void MainWindow::start_skin(int number) {
+  // The carried sheet goes on at once; a server's sheet replaces it when (and if) it arrives, so
+  // a slow or silent server never holds up the window.
+  SkinChoice carried = SkinService::choose_skin(number, SkinFetch{});
+  services_.skin().apply_choice(carried, Text(), 0, 0, 0);
+  if (number <= 0 || !SkinService::server_set()) return;
+  skin_job_ = new BackgroundJob(this);
+  skin_job_->start([this, number](const std::atomic<bool>& cancel) -> std::function<void()> {
+    SkinFetch fetch = SkinService::fetch_skin(number, &cancel);
+    return [this, number, fetch = std::move(fetch)] {
+      if (shut_down_) return;
+      SkinChoice choice = SkinService::choose_skin(number, fetch);
+      if (choice.from_server) services_.skin().apply_choice(choice, Text(), 0, 0, 0);
+      if (const Text status = SkinService::choice_status(choice); !status.empty()) {
+        show_status(this, codec::to_qstring(status));
+      }
+    };
+  });
+}
+
 void MainWindow::shut_down() {
   if (shut_down_) return;
   shut_down_ = true;
+  // A skin fetch still under way is stopped and waited for before the skin service is touched.
+  delete skin_job_;
+  skin_job_ = nullptr;
   remove_file_by_move(data_directory() + "VO.V0");
   services_.skin().detach();
   services_.v8().uninitialize();
