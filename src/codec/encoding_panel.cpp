@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <algorithm>
 
 #include <thread>
 
@@ -100,8 +99,7 @@ void build_encoding_page(QWidget* page, app::PanelContext) {
   for (size_t i = 0; i < infos.size(); ++i) {
     const auto& info = infos[i];
     auto* b = app::make_control<QPushButton>(page, info.object_name, QString::fromUtf8(info.caption));
-    // Room for the caption with a margin on each side, so the longest never touches the border.
-    b->setMinimumWidth(std::max(96, b->fontMetrics().horizontalAdvance(b->text()) + 24));
+    b->setMinimumWidth(96);
     state->add_button(b);
     const EncodingButton id = info.id;
     QObject::connect(b, &QPushButton::clicked, page, [state, id] { state->click(id); });

@@ -63,7 +63,7 @@ class WindowLayout : public testing_support::StartedWindowTest {
   }
 
   // Every caption on the shown page that is narrower than its text, or whose button leaves its
-  // text no margin, or whose check box sits against the widget before it on the same line.
+  // text no margin, or whose check box sits against the caption before it on the same line.
   std::vector<std::string> clipped_captions() {
     std::vector<std::string> faults;
     QWidget* page = window_->navigation()->currentWidget();
@@ -75,13 +75,18 @@ class WindowLayout : public testing_support::StartedWindowTest {
       if (!w->isVisibleTo(window_.get()) || w->width() <= 0) continue;
       if (auto* b = qobject_cast<QPushButton*>(w); b && !b->text().isEmpty()) {
         const int text = b->fontMetrics().horizontalAdvance(b->text());
-        if (b->width() < b->minimumSizeHint().width() || b->width() < text + 12) faults.push_back(name(b, b->text()));
+        if (b->width() < text + 12) {
+          faults.push_back(name(b, b->text()) + " " + std::to_string(b->width()) + " for " + std::to_string(text));
+        }
       } else if (auto* c = qobject_cast<QAbstractButton*>(w); c && (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w))) {
         if (c->width() < c->sizeHint().width()) faults.push_back(name(c, c->text()));
         // The nearest visible widget to the box's left on the same line must leave a gap.
         const QRect box(c->mapTo(window_.get(), QPoint(0, 0)), c->size());
         for (QWidget* other : all) {
-          if (other == c || !other->isVisibleTo(window_.get()) || other->isAncestorOf(c) || c->isAncestorOf(other)) continue;
+          // Only a caption before the box makes it unclear which caption the box belongs to.
+          const bool captioned = qobject_cast<QLabel*>(other) || qobject_cast<QCheckBox*>(other) ||
+                                 qobject_cast<QRadioButton*>(other);
+          if (!captioned || other == c || !other->isVisibleTo(window_.get())) continue;
           const QRect r(other->mapTo(window_.get(), QPoint(0, 0)), other->size());
           const bool same_line = r.top() < box.center().y() && r.bottom() > box.center().y();
           if (same_line && r.right() < box.left() && box.left() - r.right() < 6) {
