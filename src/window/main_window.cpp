@@ -119,6 +119,8 @@ MainWindow::MainWindow(Services& services, UiHost& ui, QWidget* parent)
   // navigation control at (1, 8) with the hint line below it, and hands every gained pixel to the
   // navigation control.
   setGeometry(kDefaultWindowGeometry);
+  // Smaller, the settings page's frames at fixed positions would be cut off.
+  setMinimumSize(kDefaultWindowGeometry.size());
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 8, 0, 4);
   column->setSpacing(2);

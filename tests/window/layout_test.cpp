@@ -140,6 +140,10 @@ TEST_F(WindowLayout, TheBigBoxesTakeTheRoomTheWindowGains) {
     EXPECT_GE(after.height(), before.height());
     for (const std::string& fault : clipped_captions()) ADD_FAILURE() << fault;
   }
+  // It grows, but never shrinks below its starting size.
+  resize_window(700, 600);
+  EXPECT_EQ(window_->size(), QSize(810, 700));
+  resize_window(1210, 950);
   // The hint line stays under the pages, across the whole width.
   auto* hint = control<QLabel>("标签_页面提示");
   EXPECT_EQ(hint->geometry().bottom(), 950 - 1 - 4);
