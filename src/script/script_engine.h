@@ -56,6 +56,11 @@ class ScriptEngine {
   Text eval(const Text& expression);
   // Forgets all code loaded before.
   void reset();
+  // Runs an environment script (statements, GBK) whose names then count as the engine's own: they
+  // are never listed as procedures. True when nothing was raised; reset() removes it.
+  bool install_environment(const Text& code);
+  // Whether an environment was installed since the last reset.
+  bool has_environment() const;
 
   // The control view.
   ScriptError error() const;

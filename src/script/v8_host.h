@@ -7,6 +7,15 @@
 
 namespace script {
 
+// Scripts a run evaluates around the code and the call, in the same fresh context: the prelude
+// before the code, the interlude after it, the epilogue after the call (its value as text becomes
+// the run's notes, whether the call succeeded or not).
+struct V8RunScripts {
+  Text prelude;
+  Text interlude;
+  Text epilogue;
+};
+
 class V8Host {
  public:
   // Maps the plug-in carried in the program's resources.
@@ -32,7 +41,9 @@ class V8Host {
   // ExecJavaScriptV8 with a 1024-byte buffer, or 204800 bytes when extended; the result text (GBK)
   // up to the first NUL, or "" when V8 is not ready. *failed tells an error text (the script raised
   // an exception or could not run) from a value, whatever the value's text.
-  Text execute(const Text& code, const Text& call, bool extended, bool* failed = nullptr);
+  // With scripts, they run around code and call, and *notes receives the epilogue's text.
+  Text execute(const Text& code, const Text& call, bool extended, bool* failed = nullptr,
+               const V8RunScripts* scripts = nullptr, Text* notes = nullptr);
 
  private:
   struct Impl;

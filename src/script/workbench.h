@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/types.h"
+#include "script/browser_env.h"
 #include "script/code_buffer.h"
 #include "script/script_engine.h"
 #include "script/v8_host.h"
@@ -34,12 +35,14 @@ struct Workbench {
   CodeBuffer* editor = nullptr;    // the current tab's editor; nullptr: actions do nothing
   bool auto_declare = false;       // 选择框_自动声明
   bool v8_extended = false;        // 选择框_V8Ex
+  bool browser_env = false;        // 选择框_浏览器环境: loads and runs in the browser environment
+  BrowserEnvOptions env;           // what that environment takes from the request page
   int time_limit_ms = 10000;
   std::vector<FunctionItem> functions;  // 组合框_方法表
   int current_function = -1;
   Text signature;                  // 标签_函数
   Text call;                       // 编辑框_函数
-  std::string data_dir;            // where the browser page is written (ends in "/")
+  std::string data_dir;            // where the browser page and the environment script live (ends in "/")
   WorkbenchHooks hooks;
 
   void log(const Text& text) const;
