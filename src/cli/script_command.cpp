@@ -12,6 +12,7 @@
 #include "foundation/snippet.h"
 #include "http/request_assembly.h"
 #include "script/call_codegen.h"
+#include "script/deobfuscate.h"
 #include "script/script_io.h"
 #include "script/transforms.h"
 #include "script/workbench.h"
@@ -35,7 +36,16 @@ constexpr const char* kScriptHelp =
     "                                        fields, after the data directory's browser-env.js; the run then\n"
     "                                        lists the names the script read that the environment lacks\n"
     "  format | compress | pack | unpack | jsfuck\n"
-    "                                        the tool-strip transform on the input; prints the script after it\n";
+    "                                        the tool-strip transform on the input; prints the script after it.\n"
+    "                                        unpack takes every packer variant (renamed parameters, base 10 to\n"
+    "                                        95) and URL-encoded or escaped eval(…) payloads, layer by layer;\n"
+    "                                        exit 1 when there was none\n"
+    "  deobfuscate                           解混淆: removes layer after layer (packers, encoded eval(…) and\n"
+    "                                        Function(…)() payloads, JJencode, AAencode, string arrays with\n"
+    "                                        their decoders) until the text stops changing; prints the script,\n"
+    "                                        each layer's name goes to stderr; exit 1 when none was found.\n"
+    "                                        Decoders run in a fresh engine under the time limit; the hidden\n"
+    "                                        code itself never runs\n";
 
 // Result-box lines as the box holds them: "-->" + text + CR LF.
 void box_line(std::FILE* to, bool gbk, const Text& text) {
@@ -129,7 +139,14 @@ int transform(const std::string& command, std::vector<std::string> raw) {
   if (command == "format") script::format_script(s.wb);
   else if (command == "compress") script::compress_script(s.wb);
   else if (command == "pack") script::eval_pack(s.wb);
-  else if (command == "unpack") script::eval_unpack(s.wb);
+  else if (command == "unpack") status = script::eval_unpack(s.wb) ? 0 : 1;
+  else if (command == "deobfuscate") {
+    script::V8Host host;
+    host.initialize();
+    s.wb.v8 = &host;
+    status = script::deobfuscate(s.wb) ? 0 : 1;
+    host.uninitialize();
+  }
   else {
     script::V8Host host;
     host.initialize();
@@ -155,7 +172,8 @@ int run_script(std::vector<std::string> args) {
   const std::string command = args[0];
   args.erase(args.begin());
   if (command == "load" || command == "run") return load_or_run(command, std::move(args));
-  if (command == "format" || command == "compress" || command == "pack" || command == "unpack" || command == "jsfuck")
+  if (command == "format" || command == "compress" || command == "pack" || command == "unpack" || command == "jsfuck" ||
+      command == "deobfuscate")
     return transform(command, std::move(args));
   return usage_error("unknown script command: " + command);
 }

@@ -18,6 +18,9 @@ class CodeBuffer {
   virtual ~CodeBuffer() = default;
   virtual Text text() const = 0;
   virtual void set_text(const Text& text) = 0;
+  // Replaces the whole text as one step that the editor's undo takes back (set_text may forget
+  // the undo history).
+  virtual void replace_text(const Text& text) { set_text(text); }
   // Selects start..end (byte positions of text()).
   virtual void select(int start, int end) = 0;
   virtual void ensure_line_visible(int /*line*/) {}

@@ -25,6 +25,14 @@ Text QsciBuffer::text() const { return codec::from_qstring(editor_->text()); }
 
 void QsciBuffer::set_text(const Text& text) { editor_->setText(codec::to_qstring(text)); }
 
+void QsciBuffer::replace_text(const Text& text) {
+  // setText empties the undo history; a selection replaced inside one undo action keeps it.
+  editor_->beginUndoAction();
+  editor_->selectAll(true);
+  editor_->replaceSelectedText(codec::to_qstring(text));
+  editor_->endUndoAction();
+}
+
 void QsciBuffer::select(int start, int end) {
   editor_->SendScintilla(QsciScintillaBase::SCI_SETSEL, to_editor(start), to_editor(end));
 }

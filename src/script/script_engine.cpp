@@ -330,6 +330,20 @@ bool ScriptEngine::install_environment(const Text& code) {
 
 bool ScriptEngine::has_environment() const { return impl_->environment; }
 
+bool ScriptEngine::execute_statement_utf8(const std::string& code) {
+  return impl_->evaluate(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())), QStringLiteral("script"),
+                         nullptr);
+}
+
+std::optional<std::string> ScriptEngine::eval_string_utf8(const std::string& expression) {
+  QJSValue v;
+  if (!impl_->evaluate(QString::fromUtf8(expression.data(), static_cast<qsizetype>(expression.size())),
+                       QStringLiteral("eval"), &v) ||
+      !v.isString())
+    return std::nullopt;
+  return v.toString().toStdString();
+}
+
 void ScriptEngine::reset() {
   impl_->js.reset();
   impl_->declared.clear();
