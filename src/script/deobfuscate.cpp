@@ -178,7 +178,10 @@ constexpr char kCatchingPreamble[] = R"js((function (global) {
   var literalOnly = /^\s*return\s*(["'])(?:\\[\s\S]|(?!\1)[^\\\r\n])*\1\s*;?\s*$/;
   function Catching() {
     var body = arguments.length ? String(arguments[arguments.length - 1]) : '';
-    if (literalOnly.test(body)) return RealFunction(body);
+    // Legacy octal escapes become \u ones first: the system engine refuses them.
+    if (literalOnly.test(body)) return RealFunction(body.replace(/\\([0-3][0-7]{0,2}|[4-7][0-7]?|[\s\S])/g, function (m, e) {
+      return /^[0-7]/.test(e) ? '\\u' + ('000' + parseInt(e, 8).toString(16)).slice(-4) : m;
+    }));
     caught.push(body);
     return function () {};
   }

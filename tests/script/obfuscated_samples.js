@@ -75,3 +75,60 @@ for (const preset of ['default', 'low-obfuscation', 'medium-obfuscation', 'high-
   const code = obfuscator.obfuscate(source, { optionsPreset: preset, seed: 7, stringArrayThreshold: 1 }).getObfuscatedCode();
   fs.writeFileSync(path.join(outDir, 'obfuscator-' + preset + '.js'), code);
 }
+
+// ---- character-art encoders --------------------------------------------------------------------
+
+// JJencode's form: the digits and letters are properties of one global object, the payload is a
+// string of octal escapes assembled from them, and Function (reached through a number's
+// constructor) first builds that string, then runs it.
+function jjencode(name, text) {
+  const digits = ['___', '__$', '_$_', '_$$', '$__', '$_$', '$$_', '$$$'];
+  const hexLetters = { a: '$_$_', b: '$_$$', c: '$$__', d: '$$_$', e: '$$$_', f: '$$$$' };
+  let payload = '';
+  for (const ch of text) {
+    const code = ch.codePointAt(0);
+    if (code < 128) {
+      payload += '"\\\\"+' + code.toString(8).split('').map((d) => name + '.' + digits[Number(d)]).join('+') + '+';
+    } else {
+      payload += '"\\\\"+' + name + '._+' + code.toString(16).padStart(4, '0').split('')
+        .map((h) => name + '.' + (h in hexLetters ? hexLetters[h] : digits[Number(h)])).join('+') + '+';
+    }
+  }
+  const $ = name;
+  return `${$}=~[];${$}={___:++${$},$$$$:(![]+"")[${$}],__$:++${$},$_$_:(![]+"")[${$}],_$_:++${$},$_$$:({}+"")[${$}],` +
+    `$$_$:(${$}[${$}]+"")[${$}],_$$:++${$},$$$_:(!""+"")[${$}],$__:++${$},$_$:++${$},$$__:({}+"")[${$}],$$_:++${$},` +
+    `$$$:++${$},$___:++${$},$__$:++${$}};${$}.$_=(${$}.$_=${$}+"")[${$}.$_$]+(${$}._$=${$}.$_[${$}.__$])+` +
+    `(${$}.$$=(${$}.$+"")[${$}.__$])+((!${$})+"")[${$}._$$]+(${$}.__=${$}.$_[${$}.$$_])+(${$}.$=(!""+"")[${$}.__$])+` +
+    `(${$}._=(!""+"")[${$}._$_])+${$}.$_[${$}.$_$]+${$}.__+${$}._$+${$}.$;${$}.$$=${$}.$+(!""+"")[${$}._$$]+${$}.__+` +
+    `${$}._+${$}.$+${$}.$$;${$}.$=(${$}.___)[${$}.$_][${$}.$_];${$}.$(${$}.$(${$}.$$+"\\""+${payload}"\\"")())();`;
+}
+
+// AAencode's form: the same idea in emoticons; each character an escape whose digits are
+// expressions over a few face-named variables.
+function aaencode(text) {
+  const b = ['(c^_^o)', '(ﾟΘﾟ)', '((o^_^o) - (ﾟΘﾟ))', '(o^_^o)', '(ﾟｰﾟ)', '((ﾟｰﾟ) + (ﾟΘﾟ))', '((o^_^o) +(o^_^o))',
+    '((ﾟｰﾟ) + (o^_^o))', '((ﾟｰﾟ) + (ﾟｰﾟ))', '((ﾟｰﾟ) + (ﾟｰﾟ) + (ﾟΘﾟ))', '(ﾟДﾟ) .ﾟωﾟﾉ', '(ﾟДﾟ) .ﾟΘﾟﾉ', "(ﾟДﾟ) ['c']",
+    '(ﾟДﾟ) .ﾟｰﾟﾉ', '(ﾟДﾟ) .ﾟДﾟﾉ', '(ﾟДﾟ) [ﾟΘﾟ]'];
+  let r = "ﾟωﾟﾉ= /｀ｍ´）ﾉ ~┻━┻   //*´∇｀*/ ['_']; o=(ﾟｰﾟ)  =_=3; c=(ﾟΘﾟ) =(ﾟｰﾟ)-(ﾟｰﾟ); " +
+    '(ﾟДﾟ) =(ﾟΘﾟ)= (o^_^o)/ (o^_^o);' +
+    "(ﾟДﾟ)={ﾟΘﾟ: '_' ,ﾟωﾟﾉ : ((ﾟωﾟﾉ==3) +'_') [ﾟΘﾟ] ,ﾟｰﾟﾉ :(ﾟωﾟﾉ+ '_')[o^_^o -(ﾟΘﾟ)] ,ﾟДﾟﾉ:((ﾟｰﾟ==3) +'_')[ﾟｰﾟ] }; " +
+    "(ﾟДﾟ) [ﾟΘﾟ] =((ﾟωﾟﾉ==3) +'_') [c^_^o];(ﾟДﾟ) ['c'] = ((ﾟДﾟ)+'_') [ (ﾟｰﾟ)+(ﾟｰﾟ)-(ﾟΘﾟ) ];" +
+    "(ﾟДﾟ) ['o'] = ((ﾟДﾟ)+'_') [ﾟΘﾟ];(ﾟoﾟ)=(ﾟДﾟ) ['c']+(ﾟДﾟ) ['o']+(ﾟωﾟﾉ +'_')[ﾟΘﾟ]+ ((ﾟωﾟﾉ==3) +'_') [ﾟｰﾟ] + " +
+    "((ﾟДﾟ) +'_') [(ﾟｰﾟ)+(ﾟｰﾟ)]+ ((ﾟｰﾟ==3) +'_') [ﾟΘﾟ]+((ﾟｰﾟ==3) +'_') [(ﾟｰﾟ) - (ﾟΘﾟ)]+(ﾟДﾟ) ['c']+" +
+    "((ﾟДﾟ)+'_') [(ﾟｰﾟ)+(ﾟｰﾟ)]+ (ﾟДﾟ) ['o']+((ﾟｰﾟ==3) +'_') [ﾟΘﾟ];(ﾟДﾟ) ['_'] =(o^_^o) [ﾟoﾟ] [ﾟoﾟ];" +
+    "(ﾟεﾟ)=((ﾟｰﾟ==3) +'_') [ﾟΘﾟ]+ (ﾟДﾟ) .ﾟДﾟﾉ+((ﾟДﾟ)+'_') [(ﾟｰﾟ) + (ﾟｰﾟ)]+((ﾟｰﾟ==3) +'_') [o^_^o -ﾟΘﾟ]+" +
+    "((ﾟｰﾟ==3) +'_') [ﾟΘﾟ]+ (ﾟωﾟﾉ +'_') [ﾟΘﾟ]; (ﾟｰﾟ)+=(ﾟΘﾟ); (ﾟДﾟ)[ﾟεﾟ]='\\\\'; " +
+    "(ﾟДﾟ).ﾟΘﾟﾉ=(ﾟДﾟ+ ﾟｰﾟ)[o^_^o -(ﾟΘﾟ)];(oﾟｰﾟo)=(ﾟωﾟﾉ +'_')[c^_^o];(ﾟДﾟ) [ﾟoﾟ]='\\\"';" +
+    "(ﾟДﾟ) ['_'] ( (ﾟДﾟ) ['_'] (ﾟεﾟ+(ﾟДﾟ)[ﾟoﾟ]+ ";
+  for (const ch of text) {
+    const code = ch.codePointAt(0);
+    r += '(ﾟДﾟ)[ﾟεﾟ]+';
+    if (code <= 127) r += code.toString(8).split('').map((d) => b[Number(d)] + '+ ').join('');
+    else r += '(oﾟｰﾟo)+ ' + code.toString(16).padStart(4, '0').split('').map((h) => b[parseInt(h, 16)] + '+ ').join('');
+  }
+  return r + "(ﾟДﾟ)[ﾟoﾟ]) (ﾟΘﾟ)) ('_');";
+}
+
+fs.writeFileSync(path.join(outDir, 'jjencode.js'), jjencode('$', source));
+fs.writeFileSync(path.join(outDir, 'jjencode-named.js'), jjencode('_sig', source));
+fs.writeFileSync(path.join(outDir, 'aaencode.js'), aaencode(source));
