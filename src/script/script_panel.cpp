@@ -24,8 +24,10 @@
 #include "foundation/snippet.h"
 #include "foundation/ui_host.h"
 #include "http/object_engine.h"
+#include "http/request_assembly.h"
 #include "script/call_codegen.h"
 #include "script/default_scripts.h"
+#include "script/deobfuscate.h"
 #include "script/qsci_buffer.h"
 #include "script/script_files.h"
 #include "script/script_io.h"
@@ -83,6 +85,8 @@ class ScriptPanel : public QObject {
     wb_.v8 = &ctx_.services.v8();
     wb_.auto_declare = auto_declare_->isChecked();
     wb_.v8_extended = v8ex_->isChecked();
+    wb_.browser_env = browser_env_->isChecked();
+    wb_.env = request_page_env();
     wb_.time_limit_ms = app::script_timeout_ms();
     wb_.call = codec::from_qstring(call_->text());
     wb_.signature = codec::from_qstring(signature_->text());
@@ -121,6 +125,18 @@ class ScriptPanel : public QObject {
 
   void log(const Text& text) { log_line(ctx_.window, text); }
 
+  // The browser environment takes the request page's fields as they stand; a browser string left
+  // empty is the one a request would send.
+  BrowserEnvOptions request_page_env() const {
+    auto field = [this](const char* name) {
+      const QLineEdit* e = app::find_control<QLineEdit>(ctx_.window, name);
+      return e ? codec::from_qstring(e->text()) : Text();
+    };
+    BrowserEnvOptions env{field("编辑框_请求地址"), field("编辑框_来源地址"), field("编辑框_浏览器头"), field("编辑框_Cookie")};
+    if (env.user_agent.empty()) env.user_agent = http::kDefaultUserAgent;
+    return env;
+  }
+
   void view_object(const TypedValue& value);
   void copy_script();
   void export_script();
@@ -139,6 +155,7 @@ class ScriptPanel : public QObject {
   QsciScintilla* editors_[6] = {};
   QCheckBox* auto_declare_ = nullptr;
   QCheckBox* v8ex_ = nullptr;
+  QCheckBox* browser_env_ = nullptr;
   QCheckBox* whole_word_ = nullptr;
   QComboBox* functions_ = nullptr;
   QLabel* signature_ = nullptr;
@@ -179,6 +196,9 @@ void ScriptPanel::build(QWidget* page) {
   QHBoxLayout* r1 = row();
   QPushButton* load = button(strip, "按钮_加载", "加载代码");
   auto_declare_ = check(strip, "选择框_自动声明", "自动声明");
+  browser_env_ = check(strip, "选择框_浏览器环境", "浏览器环境");
+  browser_env_->setToolTip(QStringLiteral("在类似浏览器的全局环境中加载和运行：window、navigator、location、document、"
+                                          "localStorage、atob/btoa、定时器，取自网页提交页的地址、来源、浏览器头和Cookie"));
   functions_ = app::make_control<QComboBox>(strip, "组合框_方法表");
   functions_->setMinimumWidth(170);
   functions_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -187,6 +207,7 @@ void ScriptPanel::build(QWidget* page) {
   call_ = app::make_line(strip, "编辑框_函数");
   r1->addWidget(load);
   r1->addWidget(auto_declare_);
+  r1->addWidget(browser_env_);
   r1->addWidget(new QLabel(QStringLiteral("函数列表："), strip));
   r1->addWidget(functions_, 2);
   r1->addWidget(signature_, 2);
@@ -202,9 +223,12 @@ void ScriptPanel::build(QWidget* page) {
   QPushButton* pack_b = button(strip, "按钮_eval加密", "eval加密");
   QPushButton* unpack_b = button(strip, "按钮_eval解密", "eval解密");
   QPushButton* jsfuck_b = button(strip, "按钮_解密Jsfuck", "Jsfuck");
+  QPushButton* deobfuscate_b = button(strip, "按钮_解混淆", "解混淆");
+  deobfuscate_b->setToolTip(QStringLiteral("逐层去除混淆（eval打包、编码的eval、JJencode、AAencode、字符串数组），"
+                                           "每层都可撤销"));
   QPushButton* false_b = button(strip, "按钮_处理计算结果为假", "处理假");
   for (QWidget* w : std::initializer_list<QWidget*>{run_system_b, run_v8_b, v8ex_, run_browser_b, format_b, compress_b,
-                                                    pack_b, unpack_b, jsfuck_b, false_b})
+                                                    pack_b, unpack_b, jsfuck_b, deobfuscate_b, false_b})
     r2->addWidget(w);
 
   QHBoxLayout* r3 = row();
@@ -266,6 +290,7 @@ void ScriptPanel::build(QWidget* page) {
   connect(unpack_b, &QPushButton::clicked, this, [this] { act(eval_unpack); });
   connect(jsfuck_b, &QPushButton::clicked, this, [this] { act([](Workbench& wb) { jsfuck_decode(wb); }); });
   connect(false_b, &QPushButton::clicked, this, [this] { act(handle_false); });
+  connect(deobfuscate_b, &QPushButton::clicked, this, [this] { act([](Workbench& wb) { deobfuscate(wb); }); });
 
   defaults_->before_popup = [this] { refresh_default_list(); };
   connect(defaults_, &QComboBox::activated, this, [this](int index) { insert_default_script(index); });
