@@ -284,6 +284,61 @@ std::vector<Text> header_lines_for_transfer(const Text& block) {
   return lines;
 }
 
+Text encode_url_bytes(const Text& url) {
+  static const char kHex[] = "0123456789ABCDEF";
+  Text out;
+  out.reserve(url.size());
+  for (unsigned char c : url) {
+    if (c <= 0x20 || c >= 0x7F) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+WireRequest describe_transfer(const Transfer& t) {
+  WireRequest w;
+  w.method = t.method;
+  w.url = encode_url_bytes(t.url);
+  // The engine names the scheme's own port; code written for people leaves it out, as the Host
+  // header does.
+  for (const char* port : {"http://", "https://"}) {
+    const Text scheme = port;
+    const Text own = scheme == "http://" ? ":80" : ":443";
+    if (ascii_lower(w.url.substr(0, scheme.size())) != scheme) continue;
+    const size_t slash = w.url.find('/', scheme.size());
+    const size_t end = slash == Text::npos ? w.url.size() : slash;
+    if (end >= own.size() && w.url.compare(end - own.size(), own.size(), own) == 0) w.url.erase(end - own.size(), own.size());
+  }
+  bool agent = false;
+  for (const Text& line : t.header_lines) {
+    if (ascii_lower(line) == "expect:") continue;
+    agent = agent || ascii_lower(line).rfind("user-agent:", 0) == 0;
+    // curl's "Name;" form of a header with an empty value is "Name:" on the wire.
+    if (!line.empty() && line.back() == ';' && line.find(':') == Text::npos) {
+      w.header_lines.push_back(line.substr(0, line.size() - 1) + ":");
+    } else {
+      w.header_lines.push_back(line);
+    }
+  }
+  if (!agent && !t.user_agent.empty()) w.header_lines.push_back("User-Agent: " + t.user_agent);
+  w.has_body = t.send_body && t.body && t.method != "HEAD";
+  if (w.has_body) w.body = *t.body;
+  w.proxy = t.proxy;
+  w.proxy_user = t.proxy_user;
+  w.proxy_password = t.proxy_password;
+  w.server_user = t.server_user;
+  w.server_password = t.server_password;
+  w.follow_redirects = t.follow_redirects;
+  w.insecure = t.insecure;
+  w.http2 = t.http2;
+  return w;
+}
+
 TransferResult perform_transfer(const Transfer& t) {
   TransferResult result;
   if (const CURLcode rc = global_init_once(); rc != CURLE_OK) {
@@ -304,11 +359,16 @@ TransferResult perform_transfer(const Transfer& t) {
   Sink sink{&result, &t, std::chrono::steady_clock::now()};
   Options options(easy);
   SET(CURLOPT_ERRORBUFFER, error_buffer);
-  SET(CURLOPT_URL, t.url.c_str());
+  const Text url = encode_url_bytes(t.url);
+  SET(CURLOPT_URL, url.c_str());
   SET(CURLOPT_PROTOCOLS_STR, "http,https");
   SET(CURLOPT_REDIR_PROTOCOLS_STR, t.redirects_https_only ? "https" : "http,https");
   SET(CURLOPT_NOSIGNAL, 1L);
-  SET(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  // HTTP/2 only when asked: over TLS by ALPN (falling back to 1.1 when the server has no h2), over
+  // plain http with prior knowledge, since no browser upgrades a cleartext connection.
+  const bool secure = ascii_lower(t.url.substr(0, 8)) == "https://";
+  const long version = !t.http2 ? CURL_HTTP_VERSION_1_1 : secure ? CURL_HTTP_VERSION_2TLS : CURL_HTTP_VERSION_2_PRIOR_KNOWLEDGE;
+  SET(CURLOPT_HTTP_VERSION, version);
   SET(CURLOPT_PATH_AS_IS, 1L);
   SET(CURLOPT_FOLLOWLOCATION, t.follow_redirects ? 1L : 0L);
   SET(CURLOPT_MAXREDIRS, 20L);

@@ -68,6 +68,7 @@ struct Transfer {
   long idle_timeout_ms = 30000;       // longest wait for the next byte in either direction; 0: no limit
   TransferLimits limits;
   bool insecure = false;
+  bool http2 = false;  // HTTP/2: negotiated over TLS, with prior knowledge over plain http
   const std::atomic<bool>* cancel = nullptr;
   void* easy = nullptr;  // a handle of the caller's to reuse; else one is made for this call
 };
@@ -85,6 +86,27 @@ struct TransferResult {
 };
 
 TransferResult perform_transfer(const Transfer& t);
+
+// What one exchange puts on the wire, so generated code in another language can repeat it: the
+// header lines exactly as curl gets them (User-Agent included), plus the Host and Content-Length
+// that every client adds itself.
+struct WireRequest {
+  Text method;
+  Text url;                       // as sent: bytes outside ASCII percent-encoded
+  std::vector<Text> header_lines;  // "Name: value" (an empty value as "Name:"), in sending order
+  bool has_body = false;
+  Bytes body;
+  Text proxy, proxy_user, proxy_password;
+  Text server_user, server_password;
+  bool follow_redirects = true;
+  bool insecure = false;
+  bool http2 = false;
+};
+WireRequest describe_transfer(const Transfer& t);
+
+// The address as it goes out: bytes outside printable ASCII (GBK or UTF-8 characters, blanks,
+// controls) become %XX, as browsers send them; what is already escaped stays.
+Text encode_url_bytes(const Text& url);
 
 // Header block lines for the transfer: empty lines dropped (they carry no header), lines with an
 // empty value marked so curl sends them rather than treating them as "remove this header".

@@ -99,6 +99,12 @@ Bytes 网页_访问_对象(Text& url, const ObjectArgs& args) {
   // The component sends its body with every method; an empty one adds nothing to a GET.
   t.send_body = !(t.body->empty() && verb == "GET");
 
+  t.http2 = args.http2;
+  if (args.describe_only) {
+    *args.describe_only = describe_transfer(t);
+    return {};
+  }
+
   TransferResult r = perform_transfer(t);
   if (args.report) args.report->failure = r.failure;
 

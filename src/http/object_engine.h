@@ -36,6 +36,8 @@ struct ObjectArgs {
 
   // Not parameters of the engine's form, but of this platform:
   bool insecure = false;                       // accept certificates that do not verify
+  bool http2 = false;                          // send over HTTP/2
+  WireRequest* describe_only = nullptr;        // when set: receives the exchange, nothing is sent
   // Deadline and body size of the whole exchange. Without them the deadline is four time-outs
   // (one per phase) and the body is held to the default limit (the text form: kFetchMaxBody).
   std::optional<TransferLimits> limits;

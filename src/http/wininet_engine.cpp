@@ -97,6 +97,12 @@ Bytes 网页_访问(Text& url, const AccessArgs& args) {
     t.body = &upload;
   }
 
+  t.http2 = args.http2;
+  if (args.describe_only) {
+    *args.describe_only = describe_transfer(t);
+    return {};
+  }
+
   TransferResult r = perform_transfer(t);
   if (args.report) args.report->failure = r.failure;
   if (!r.answered) return {};

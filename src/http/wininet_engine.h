@@ -43,6 +43,8 @@ struct AccessArgs {
   const Text* proxy = nullptr;      // "host:port"; empty: direct
 
   bool insecure = false;                      // accept certificates that do not verify
+  bool http2 = false;                         // send over HTTP/2
+  WireRequest* describe_only = nullptr;       // when set: receives the exchange, nothing is sent
   TransferLimits limits;                      // deadline and body size of the whole exchange
   app::GzipService* gzip = nullptr;           // null: the process-wide decoder
   const std::atomic<bool>* cancel = nullptr;  // set to abort the transfer

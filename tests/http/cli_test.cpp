@@ -19,8 +19,10 @@ std::pair<std::string, int> run(const std::string& arguments, const std::string&
 
 using Ran = testing_support::CliResult;
 
-// Runs the tool with its standard error kept as well.
-Ran run_full(const std::string& arguments) { return testing_support::run_cli(arguments); }
+// Runs the tool with its standard error kept as well, the input (if any) on its standard input.
+Ran run_full(const std::string& arguments, const std::string& input = "") {
+  return testing_support::run_cli(arguments, input);
+}
 
 }  // namespace
 
@@ -141,4 +143,53 @@ TEST(HttpCli, AssembleAnalyzeAndCodegen) {
   EXPECT_EQ(rc3, 0);
   EXPECT_EQ(code.rfind(".版本 2\r\n\r\n.局部变量 Result, 字节集, , , ", 0), 0u) << code;
   EXPECT_NE(code.find("Result ＝ 网页_访问 (\"http://a/\", 0, \"\", \"\", , "), std::string::npos) << code;
+}
+
+TEST(HttpCli, AnalyzeReadsEveryFormatAndRefusesTheRest) {
+  // The example of a browser's cURL copy that used to fill nothing.
+  const Ran curl = run_full(
+      "http analyze", "curl 'https://www.example.com/api/list?page=2' -H 'user-agent: UA1' -b 'a=1' --data-raw 'x=1' --frob");
+  EXPECT_EQ(curl.status, 0);
+  EXPECT_EQ(curl.out,
+            "== 编辑框_请求地址\nhttps://www.example.com/api/list?page=2\n== 编辑框_Cookie\na=1\n== 编辑框_浏览器头\nUA1\n"
+            "== 组合框_请求方式\n1\n== 编辑框_POST参数\nx=1\n== 编辑框_自定义协议头\n\n== 选择框_重定向\n1\n");
+  EXPECT_EQ(curl.err, "已识别 cURL (bash)；已跳过：--frob\n");
+
+  const Ran nothing = run_full("http analyze", "no capture here");
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.out, "");
+  EXPECT_NE(nothing.err.find("cURL"), std::string::npos);
+
+  const std::string har =
+      "{\"log\":{\"entries\":[{\"request\":{\"method\":\"GET\",\"url\":\"https://a.example/1\",\"headers\":[]}},"
+      "{\"request\":{\"method\":\"POST\",\"url\":\"https://a.example/2\",\"headers\":[{\"name\":\"Cookie\",\"value\":\"k=\\u4e2d\"}],"
+      "\"postData\":{\"mimeType\":\"text/plain\",\"text\":\"b\"}}}]}}";
+  EXPECT_EQ(run("http analyze --list-entries", har), std::make_pair(std::string("1\tGET\thttps://a.example/1\n2\tPOST\thttps://a.example/2\n"), 0));
+  const auto [second, rc2] = run("http analyze --har-entry 2", har);
+  EXPECT_EQ(rc2, 0);
+  EXPECT_NE(second.find("== 编辑框_Cookie\nk=中\n"), std::string::npos) << second;
+  EXPECT_EQ(run("http analyze --har-entry 3", har).second, 1);
+  EXPECT_EQ(run("http analyze --har-entry 0", har).second, 2);
+}
+
+TEST(HttpCli, CodegenTargetsAndTheCharsetPart) {
+  const auto [curl, rc] = run("codegen request --target curl --url 'http://a.example/p?q=中' --method POST --data 'k=中'");
+  EXPECT_EQ(rc, 0);
+  EXPECT_EQ(curl.rfind("curl 'http://a.example/p?q=%D6%D0' \\\n", 0), 0u) << curl;
+  EXPECT_NE(curl.find("--data-binary $'k=\\xd6\\xd0'"), std::string::npos) << curl;
+  for (const char* t : {"e", "curl-cmd", "python", "csharp", "fetch", "go"}) {
+    SCOPED_TRACE(t);
+    const auto [code, status] = run(std::string("codegen request --url http://a.example/ --target ") + t);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(code.find("a.example"), std::string::npos);
+  }
+  EXPECT_EQ(run("codegen request --url http://a.example/").first, run("codegen request --url http://a.example/ --target e").first);
+  EXPECT_EQ(run("codegen request --url x --target cobol").second, 2);
+
+  http_test::RawServer server([](const std::string&, int) {
+    return std::string("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: 6\r\nConnection: close\r\n\r\n中文");
+  });
+  const auto [parts, rc2] = run("http send --url " + server.base() + "/ --print body,charset");
+  EXPECT_EQ(rc2, 0);
+  EXPECT_EQ(parts, "== body\n中文\n== charset\nUTF-8\n");
 }

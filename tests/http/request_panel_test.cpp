@@ -5,6 +5,8 @@
 #include <httplib.h>
 
 #include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
@@ -305,6 +307,67 @@ TEST_F(RequestPanel, GeneratorWritesCopiesAndReports) {
   click("按钮_生成代码");
   ASSERT_EQ(ui_.messages.size(), 2u);
   EXPECT_EQ(ui_.messages[1].text, QStringLiteral("复制失败，请自行到代码区域复制使用"));
+}
+
+TEST_F(RequestPanel, AnalyzerReadsEveryFormatAndSaysWhichOrWhy) {
+  ui_.clipboard = QStringLiteral(
+      "curl 'https://api.example.com/v1/items?page=2' \\\n  -H 'user-agent: UA9' \\\n  -b 'sid=s1' \\\n"
+      "  -x 'http://pu:pp@127.0.0.1:8888' -k --http2 -o out.json \\\n  --data-raw 'a=1'");
+  click("按钮_分析");
+  EXPECT_EQ(line("编辑框_请求地址"), "https://api.example.com/v1/items?page=2");
+  EXPECT_EQ(line("编辑框_浏览器头"), "UA9");
+  EXPECT_EQ(line("编辑框_Cookie"), "sid=s1");
+  EXPECT_EQ(line("编辑框_代理信息"), "127.0.0.1:8888[pu:pp]");
+  EXPECT_EQ(box("编辑框_POST参数"), "a=1");
+  EXPECT_TRUE(get<QCheckBox>("忽略证书错误")->isChecked());
+  EXPECT_TRUE(get<QCheckBox>("选择框_HTTP2")->isChecked());
+  EXPECT_TRUE(get<QCheckBox>("选择框_重定向")->isChecked());  // no -L: curl would not follow
+  EXPECT_TRUE(state().contains(QStringLiteral("cURL (bash)")) && state().contains("-o out.json")) << state().toStdString();
+
+  // Text in no format changes nothing and names the formats.
+  ui_.clipboard = QStringLiteral("just some words");
+  click("按钮_分析");
+  EXPECT_EQ(line("编辑框_请求地址"), "https://api.example.com/v1/items?page=2");
+  EXPECT_TRUE(state().contains(QStringLiteral("HAR"))) << state().toStdString();
+
+  // A copied .har file: its requests are listed, and picking one reads it.
+  const QString har = QString::fromStdString(::testing::TempDir()) + "panel_two_entries.har";
+  ASSERT_TRUE(QFile::copy(QStringLiteral(HTTP_FIXTURES "/two_entries.har"), har) || QFile::exists(har));
+  ui_.clipboard = QUrl::fromLocalFile(har).toString();
+  click("按钮_分析");
+  auto* entries = get<QComboBox>("组合框_HAR条目");
+  EXPECT_FALSE(entries->isHidden());
+  ASSERT_EQ(entries->count(), 2);
+  EXPECT_EQ(entries->itemText(1), "POST https://www.example.com/api/save?from=list");
+  EXPECT_EQ(line("编辑框_请求地址"), "https://www.example.com/");
+  page_->grab().save(QString::fromStdString(::testing::TempDir()) + "request_page_har.png");
+  entries->activated(1);
+  EXPECT_EQ(line("编辑框_请求地址"), "https://www.example.com/api/save?from=list");
+  EXPECT_EQ(get<QComboBox>("组合框_请求方式")->currentIndex(), 1);
+  EXPECT_EQ(line("编辑框_Cookie"), "sid=abc; lang=zh");
+  EXPECT_TRUE(state().contains(QStringLiteral("第 2 / 2 条"))) << state().toStdString();
+  QFile::remove(har);
+}
+
+TEST_F(RequestPanel, RunSaysTheCharsetAndTheGeneratorWritesThePickedLanguage) {
+  http_test::RawServer server([](const std::string&, int) {
+    return ok("<meta charset=\"utf-8\">\xE4\xB8\xAD\xE6\x96\x87");
+  });
+  set_line("编辑框_请求地址", QString::fromStdString(server.base() + "/page"));
+  set_line("编辑框_超时时间", "0");
+  click("按钮_测试");
+  EXPECT_EQ(box("编辑框_请求结果"), QStringLiteral("<meta charset=\"utf-8\">中文"));
+  EXPECT_TRUE(state().contains(QStringLiteral("字符集 UTF-8（网页 meta 声明）"))) << state().toStdString();
+
+  auto* target = get<QComboBox>("组合框_代码语言");
+  EXPECT_EQ(target->currentText(), QStringLiteral("易语言"));
+  target->setCurrentText(QStringLiteral("Python requests"));
+  click("按钮_生成代码");
+  EXPECT_TRUE(box("编辑框_代码").startsWith("import requests\n"));
+  EXPECT_TRUE(box("编辑框_代码").contains(QString::fromStdString("url = '" + server.base() + "/page'")));
+  EXPECT_EQ(ui_.clipboard.replace("\r\n", "\n"), box("编辑框_代码"));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, QStringLiteral("已复制 Python requests 代码到剪辑版"));
 }
 
 }  // namespace
