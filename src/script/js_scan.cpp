@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace script::js {
 namespace {
@@ -27,14 +28,40 @@ bool regex_starts(const std::string& s, size_t i) {
   return false;
 }
 
-size_t regex_end(const std::string& s, size_t slash) {
+// The path of the last regular-expression scan that ran to the end of its line unclosed: for each
+// byte after its slash, 1 when the scan read it outside a character class, 2 inside one, 0 when
+// it was skipped as escaped. A later scan on that line that reaches a byte in the same state must
+// fail the same way, so it stops there: a long line of lone slashes then costs linear time, not
+// quadratic.
+struct FailedRegex {
+  size_t from = npos;
+  std::vector<unsigned char> path;
+};
+
+size_t regex_end(const std::string& s, size_t slash, FailedRegex* memo) {
   bool in_class = false;
+  std::vector<unsigned char> path;
+  const auto fail = [&] {
+    if (memo) {
+      memo->from = slash + 1;
+      memo->path = std::move(path);
+    }
+    return npos;
+  };
   for (size_t i = slash + 1; i < s.size(); ++i) {
+    const unsigned char state = in_class ? 2 : 1;
+    if (memo && memo->from != npos && i >= memo->from && i - memo->from < memo->path.size() &&
+        memo->path[i - memo->from] == state)
+      return npos;  // the earlier failed scan's state here: it ends the same way
+    if (memo) {
+      path.resize(i - slash - 1, 0);
+      path.push_back(state);
+    }
     const char c = s[i];
     if (c == '\\') {
       ++i;
     } else if (c == '\n' || c == '\r') {
-      return npos;
+      return fail();
     } else if (in_class) {
       if (c == ']') in_class = false;
     } else if (c == '[') {
@@ -45,18 +72,25 @@ size_t regex_end(const std::string& s, size_t slash) {
       return j;
     }
   }
-  return npos;
+  return fail();
 }
 
+// Templates nest through their ${…} parts by recursion; deeper than this the text is taken as
+// unmatched rather than letting crafted input exhaust the stack.
+constexpr int kMaxTemplateDepth = 200;
+
+size_t match_close_at(const std::string& s, size_t open, int depth, FailedRegex* memo);
+
 // Index just after a template literal starting at the backquote.
-size_t template_end(const std::string& s, size_t tick) {
+size_t template_end(const std::string& s, size_t tick, int depth, FailedRegex* memo) {
+  if (depth >= kMaxTemplateDepth) return npos;
   for (size_t i = tick + 1; i < s.size(); ++i) {
     if (s[i] == '\\') {
       ++i;
     } else if (s[i] == '`') {
       return i + 1;
     } else if (s[i] == '$' && i + 1 < s.size() && s[i + 1] == '{') {
-      const size_t close = match_close(s, i + 1);
+      const size_t close = match_close_at(s, i + 1, depth + 1, memo);
       if (close == npos) return npos;
       i = close;
     }
@@ -66,7 +100,7 @@ size_t template_end(const std::string& s, size_t tick) {
 
 // Skips a comment, string, template or regular expression starting at i; the index after it, or
 // i itself when none starts there (npos when one starts and never ends).
-size_t skip_token(const std::string& s, size_t i) {
+size_t skip_token(const std::string& s, size_t i, int depth = 0, FailedRegex* memo = nullptr) {
   const char c = s[i];
   if (c == '/' && i + 1 < s.size() && s[i + 1] == '/') {
     const size_t e = s.find('\n', i);
@@ -77,9 +111,9 @@ size_t skip_token(const std::string& s, size_t i) {
     return e == npos ? npos : e + 2;
   }
   if (c == '"' || c == '\'') return string_end(s, i);
-  if (c == '`') return template_end(s, i);
+  if (c == '`') return template_end(s, i, depth, memo);
   if (c == '/' && regex_starts(s, i)) {
-    const size_t e = regex_end(s, i);
+    const size_t e = regex_end(s, i, memo);
     return e == npos ? i + 1 : e;  // a lone "/" that does not close is taken as division
   }
   return i;
@@ -144,10 +178,12 @@ size_t string_end(const std::string& s, size_t quote) {
   return npos;
 }
 
-size_t match_close(const std::string& s, size_t open) {
+namespace {
+
+size_t match_close_at(const std::string& s, size_t open, int depth, FailedRegex* memo) {
   std::string stack;
   for (size_t i = open; i < s.size();) {
-    const size_t after = skip_token(s, i);
+    const size_t after = skip_token(s, i, depth, memo);
     if (after == npos) return npos;
     if (after != i) {
       i = after;
@@ -164,6 +200,13 @@ size_t match_close(const std::string& s, size_t open) {
     ++i;
   }
   return npos;
+}
+
+}  // namespace
+
+size_t match_close(const std::string& s, size_t open) { 
+  FailedRegex memo;
+  return match_close_at(s, open, 0, &memo);
 }
 
 size_t skip_blanks(const std::string& s, size_t i) {
@@ -288,8 +331,9 @@ std::optional<std::string> literal_value(const std::string& text) {
 std::vector<std::string> split_arguments(const std::string& args) {
   std::vector<std::string> out;
   size_t start = 0;
+  FailedRegex memo;
   for (size_t i = 0; i < args.size();) {
-    const size_t after = skip_token(args, i);
+    const size_t after = skip_token(args, i, 0, &memo);
     if (after == npos) break;
     if (after != i) {
       i = after;
@@ -314,8 +358,9 @@ std::vector<std::string> split_arguments(const std::string& args) {
 
 std::vector<size_t> occurrences(const std::string& s, const std::string& name) {
   std::vector<size_t> out;
+  FailedRegex memo;
   for (size_t i = 0; i < s.size();) {
-    const size_t after = skip_token(s, i);
+    const size_t after = skip_token(s, i, 0, &memo);
     if (after == npos) break;
     if (after != i) {
       i = after;

@@ -187,4 +187,19 @@ TEST(JsScan, BracketsStringsAndLiterals) {
   EXPECT_EQ(js::occurrences("a; 'a'; /* a */ ba; a.b", "a").size(), 2u);
 }
 
+// Crafted text must neither exhaust the stack nor rescan a long line once per lone slash; and a
+// slash after a failed regular expression on the same line still starts one of its own.
+TEST(JsScan, DeepTemplatesAndLinesOfLoneSlashes) {
+  std::string deep = "(";
+  for (int i = 0; i < 100000; ++i) deep += "`${";
+  EXPECT_EQ(js::match_close(deep, 0), js::npos);
+  std::string slashes = "(";
+  for (int i = 0; i < 333333; ++i) slashes += "+/[";
+  slashes += ")x";
+  EXPECT_EQ(js::match_close(slashes, 0), js::npos);
+  EXPECT_EQ(js::occurrences(slashes, "x"), std::vector<size_t>{slashes.size() - 1});
+  EXPECT_TRUE(js::occurrences("a++ /[ x, /s/.test(y)", "s").empty());
+  EXPECT_EQ(js::occurrences("a++ /[ x, /s/.test(y)", "y").size(), 1u);
+}
+
 }  // namespace
