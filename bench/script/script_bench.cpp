@@ -70,10 +70,10 @@ void BM_ClickLoadAndSystemRunOneMegabyte(benchmark::State& state) {
   script::Workbench wb;
   wb.engine = &engine;
   wb.editor = &editor;
-  wb.time_limit_ms = 60000;
-  wb.browser_env = state.range(0) != 0;
+  wb.options.time_limit_ms = 60000;
+  wb.options.browser_env = state.range(0) != 0;
   wb.data_dir = "/tmp/moheng-bench-data/";
-  wb.env.user_agent = "Mozilla/5.0 (bench)";
+  wb.options.env.user_agent = "Mozilla/5.0 (bench)";
   wb.call = "sign('x')";
   Text last;
   wb.hooks.log = [&last](const Text& t) { last = t; };
@@ -95,10 +95,10 @@ void BM_ClickV8RunOneMegabyte(benchmark::State& state) {
   script::Workbench wb;
   wb.v8 = &host;
   wb.editor = &editor;
-  wb.time_limit_ms = 60000;
-  wb.browser_env = state.range(0) != 0;
+  wb.options.time_limit_ms = 60000;
+  wb.options.browser_env = state.range(0) != 0;
   wb.data_dir = "/tmp/moheng-bench-data/";
-  wb.env.user_agent = "Mozilla/5.0 (bench)";
+  wb.options.env.user_agent = "Mozilla/5.0 (bench)";
   wb.call = "sign('x')";
   wb.hooks.log = [](const Text&) {};
   script::run_v8(wb);  // the child is warm after start

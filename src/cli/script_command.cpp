@@ -64,7 +64,7 @@ struct Session {
   explicit Session(const Text& script) : editor(script) {
     wb.engine = &engine;
     wb.editor = &editor;
-    wb.time_limit_ms = app::script_timeout_ms();
+    wb.options.time_limit_ms = app::script_timeout_ms();
     wb.hooks.ask_view_object = [] { return false; };  // the object viewer is answered No
   }
   void log_to(std::FILE* to, bool gbk) {
@@ -100,14 +100,14 @@ int load_or_run(const std::string& command, std::vector<std::string> raw) {
   const Text text = script::read_script_file(args.rest()[0], &ok, &why);
   if (!ok) return fail(codec::gbk(why));
   Session s(text);
-  s.wb.auto_declare = auto_declare;
-  s.wb.browser_env = browser_env;
+  s.wb.options.auto_declare = auto_declare;
+  s.wb.options.browser_env = browser_env;
   s.wb.data_dir = app::data_directory();
   // As the request page would hold them: a browser string left out is the one requests send.
-  s.wb.env.url = url ? option_text(*url) : Text();
-  s.wb.env.referrer = referer ? option_text(*referer) : Text();
-  s.wb.env.user_agent = user_agent && !user_agent->empty() ? option_text(*user_agent) : Text(http::kDefaultUserAgent);
-  s.wb.env.cookie = cookie ? option_text(*cookie) : Text();
+  s.wb.options.env.url = url ? option_text(*url) : Text();
+  s.wb.options.env.referrer = referer ? option_text(*referer) : Text();
+  s.wb.options.env.user_agent = user_agent && !user_agent->empty() ? option_text(*user_agent) : Text(http::kDefaultUserAgent);
+  s.wb.options.env.cookie = cookie ? option_text(*cookie) : Text();
   s.log_to(stderr, io.gbk);
   const bool loaded = script::load_script(s.wb);
   if (command == "load") {
@@ -116,7 +116,7 @@ int load_or_run(const std::string& command, std::vector<std::string> raw) {
   }
   s.log_to(stdout, io.gbk);
   s.wb.call = option_text(*call);
-  s.wb.v8_extended = v8ex;
+  s.wb.options.v8_extended = v8ex;
   if (engine && *engine == "v8") {
     script::V8Host host;
     host.initialize();

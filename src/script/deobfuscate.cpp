@@ -20,10 +20,19 @@ using js::npos;
 
 Text g(const char* utf8) { return codec::gbk(utf8); }
 
+// What bounds every decoding step: the time limit, and the run's stop (the page's 停止).
+struct Limits {
+  int time_limit_ms;
+  const StopSignal* stop;
+};
+
 // A fresh engine for one decoding step: nothing of the script survives it.
 struct DecodeEngine {
   ScriptEngine engine;
-  explicit DecodeEngine(int time_limit_ms) { engine.set_time_limit_ms(time_limit_ms); }
+  explicit DecodeEngine(const Limits& limits) {
+    engine.set_time_limit_ms(limits.time_limit_ms);
+    engine.set_stop_signal(limits.stop);
+  }
 };
 
 std::string trim(const std::string& s) {
@@ -109,13 +118,13 @@ Text encoded_name(const std::string& arg, const char* wrapper) {
   return g("字符串") + w;
 }
 
-std::optional<std::string> evaluate_string(const std::string& expression, int time_limit_ms, bool with_atob) {
-  DecodeEngine d(time_limit_ms);
+std::optional<std::string> evaluate_string(const std::string& expression, const Limits& limits, bool with_atob) {
+  DecodeEngine d(limits);
   if (with_atob && !d.engine.install_environment(browser_env_prelude(BrowserEnvOptions{}, Text()))) return std::nullopt;
   return d.engine.eval_string_utf8("(" + expression + "\n)");
 }
 
-bool eval_layer(const std::string& s, int time_limit_ms, DeobfuscationLayer& out) {
+bool eval_layer(const std::string& s, const Limits& limits, DeobfuscationLayer& out) {
   for (size_t i = 0; i < s.size(); ++i) {
     const bool is_eval = js::word_at(s, i, "eval");
     const bool is_function = !is_eval && js::word_at(s, i, "Function");
@@ -150,7 +159,7 @@ bool eval_layer(const std::string& s, int time_limit_ms, DeobfuscationLayer& out
     const bool packer = is_eval && is_packer(arg);
     if (!packer && !decodes_only(arg, &uses_atob)) continue;
     if (is_function && js::split_arguments(arg).size() != 1) continue;
-    const std::optional<std::string> decoded = evaluate_string(arg, time_limit_ms, uses_atob);
+    const std::optional<std::string> decoded = evaluate_string(arg, limits, uses_atob);
     if (!decoded || decoded->empty()) continue;
     std::string replacement = *decoded;
     if (is_function && (!call_args.empty() || !js::occurrences(replacement, "return").empty()))
@@ -192,14 +201,14 @@ constexpr char kCatchingPreamble[] = R"js((function (global) {
 })(this);
 )js";
 
-bool art_layer(const std::string& s, int time_limit_ms, DeobfuscationLayer& out) {
+bool art_layer(const std::string& s, const Limits& limits, DeobfuscationLayer& out) {
   static const std::regex jj(R"(^\s*([\w$]+)\s*=\s*~\s*\[\s*\]\s*;\s*\1\s*=\s*\{\s*___\s*:\s*\+\+\s*\1)");
   const bool is_jj = std::regex_search(s, jj);
   // "ﾟωﾟﾉ" and "ﾟДﾟ" written as UTF-8 bytes.
   const bool is_aa = s.find("\xef\xbe\x9f\xcf\x89\xef\xbe\x9f\xef\xbe\x89") != npos &&
                      s.find("\xef\xbe\x9f\xd0\x94\xef\xbe\x9f") != npos;
   if (!is_jj && !is_aa) return false;
-  DecodeEngine d(time_limit_ms);
+  DecodeEngine d(limits);
   if (!d.engine.execute_statement_utf8(kCatchingPreamble)) return false;
   d.engine.execute_statement_utf8(s);  // the encoder's last call fails harmlessly on the stand-in
   const auto payload = d.engine.eval_string_utf8("__mohengCaught__.length ? __mohengCaught__[__mohengCaught__.length - 1] : undefined");
@@ -457,7 +466,7 @@ std::string ascii_code(const std::string& utf8) {
 // runs them when it is there: the decoders may read their own source text, which only V8 gives
 // back. Each call is tried alone; one that fails or gives no string is nullopt.
 std::vector<std::optional<std::string>> evaluate_calls(const std::string& setup, const std::vector<std::string>& calls,
-                                                       int time_limit_ms, V8Host* v8) {
+                                                       const Limits& limits, V8Host* v8) {
   std::vector<std::optional<std::string>> out(calls.size());
   if (v8 && v8->ready()) {
     const std::string code = ascii_code(setup);
@@ -471,9 +480,9 @@ std::vector<std::optional<std::string>> evaluate_calls(const std::string& setup,
           "(function(){var f=[" + list + "],r=[];for(var i=0;i<f.length;i++){try{var v=f[i]();"
           "r.push(typeof v==='string'?v:null)}catch(e){r.push(null)}}return JSON.stringify(r)"
           ".replace(/[\\u007f-\\uffff]/g,function(c){return'\\\\u'+('000'+c.charCodeAt(0).toString(16)).slice(-4)})})()";
-      v8->set_time_limit_ms(time_limit_ms);
+      v8->set_time_limit_ms(limits.time_limit_ms);
       bool failed = true;
-      const Text reply = v8->execute(code, call, true, &failed);
+      const Text reply = v8->execute(code, call, true, &failed, limits.stop);
       if (failed) return std::vector<std::optional<std::string>>(calls.size());
       const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(reply));
       const QJsonArray values = doc.array();
@@ -484,13 +493,13 @@ std::vector<std::optional<std::string>> evaluate_calls(const std::string& setup,
     }
     return out;
   }
-  DecodeEngine d(time_limit_ms);
+  DecodeEngine d(limits);
   if (!d.engine.execute_statement_utf8(setup)) return out;
   for (size_t i = 0; i < calls.size(); ++i) out[i] = d.engine.eval_string_utf8(calls[i]);
   return out;
 }
 
-bool string_array_layer(const std::string& s, int time_limit_ms, V8Host* v8, DeobfuscationLayer& out) {
+bool string_array_layer(const std::string& s, const Limits& limits, V8Host* v8, DeobfuscationLayer& out) {
   const std::vector<FunctionDecl> fns = all_functions(s);
   std::string array;
   Span array_span;
@@ -585,7 +594,7 @@ bool string_array_layer(const std::string& s, int time_limit_ms, V8Host* v8, Deo
     }
   }
   if (calls.empty()) return false;
-  const std::vector<std::optional<std::string>> values = evaluate_calls(setup, calls, time_limit_ms, v8);
+  const std::vector<std::optional<std::string>> values = evaluate_calls(setup, calls, limits, v8);
   struct Replacement {
     Span span;
     std::string text;
@@ -667,24 +676,27 @@ bool string_array_layer(const std::string& s, int time_limit_ms, V8Host* v8, Deo
 
 }  // namespace
 
-bool remove_eval_layer(const std::string& utf8, int time_limit_ms, DeobfuscationLayer& out) {
-  return eval_layer(utf8, time_limit_ms, out) && out.text != utf8;
+bool remove_eval_layer(const std::string& utf8, int time_limit_ms, DeobfuscationLayer& out, const StopSignal* stop) {
+  return eval_layer(utf8, {time_limit_ms, stop}, out) && out.text != utf8;
 }
 
-DeobfuscationLayer remove_layer(const std::string& utf8, int time_limit_ms, bool* found, V8Host* v8) {
+DeobfuscationLayer remove_layer(const std::string& utf8, int time_limit_ms, bool* found, V8Host* v8,
+                                const StopSignal* stop) {
+  const Limits limits{time_limit_ms, stop};
   DeobfuscationLayer layer;
-  *found = eval_layer(utf8, time_limit_ms, layer) || art_layer(utf8, time_limit_ms, layer) ||
-           string_array_layer(utf8, time_limit_ms, v8, layer);
+  *found = eval_layer(utf8, limits, layer) || art_layer(utf8, limits, layer) ||
+           string_array_layer(utf8, limits, v8, layer);
   if (*found && layer.text == utf8) *found = false;
   return layer;
 }
 
-std::vector<DeobfuscationLayer> remove_layers(const std::string& utf8, int time_limit_ms, V8Host* v8, int max_layers) {
+std::vector<DeobfuscationLayer> remove_layers(const std::string& utf8, int time_limit_ms, V8Host* v8, int max_layers,
+                                              const StopSignal* stop) {
   std::vector<DeobfuscationLayer> layers;
   std::string text = utf8;
-  for (int i = 0; i < max_layers; ++i) {
+  for (int i = 0; i < max_layers && !(stop && stop->requested()); ++i) {
     bool found = false;
-    DeobfuscationLayer layer = remove_layer(text, time_limit_ms, &found, v8);
+    DeobfuscationLayer layer = remove_layer(text, time_limit_ms, &found, v8, stop);
     if (!found) break;
     text = layer.text;
     layers.push_back(std::move(layer));
@@ -694,7 +706,14 @@ std::vector<DeobfuscationLayer> remove_layers(const std::string& utf8, int time_
 
 bool deobfuscate(Workbench& wb) {
   if (!wb.editor || wb.editor->length() == 0) return false;
-  const std::vector<DeobfuscationLayer> layers = remove_layers(codec::utf8(wb.editor->text()), wb.time_limit_ms, wb.v8);
+  const std::vector<DeobfuscationLayer> layers =
+      remove_layers(codec::utf8(wb.editor->text()), wb.options.time_limit_ms, wb.v8, 32, wb.stop);
+  // A stop keeps the layers already removed; a recogniser cut short by it found nothing.
+  const bool stopped = wb.stop && wb.stop->requested();
+  if (layers.empty() && stopped) {
+    wb.log(g("解混淆已停止，代码未改变"));
+    return false;
+  }
   if (layers.empty()) {
     wb.log(g("未发现可去除的混淆层（已识别：eval打包、URL/转义编码的eval与Function、JJencode、AAencode、字符串数组）"));
     return false;
@@ -704,7 +723,8 @@ bool deobfuscate(Workbench& wb) {
     wb.editor->replace_text(codec::gbk(layer.text));
     wb.log(g("第") + std::to_string(++n) + g("层：") + layer.name);
   }
-  wb.log(g("解混淆完成：共去除 ") + std::to_string(n) + g(" 层，每层都可用编辑框的撤销（Ctrl+Z）逐层恢复"));
+  wb.log(g(stopped ? "解混淆已停止：已去除 " : "解混淆完成：共去除 ") + std::to_string(n) +
+         g(" 层，每层都可用编辑框的撤销（Ctrl+Z）逐层恢复"));
   return true;
 }
 

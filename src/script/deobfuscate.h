@@ -19,17 +19,20 @@ struct DeobfuscationLayer {
 };
 
 // The eval(…) recogniser alone (packers and encoded payloads), as eval解密 uses it.
-bool remove_eval_layer(const std::string& utf8, int time_limit_ms, DeobfuscationLayer& out);
+// A stop requested on `stop` ends the decoding engines' calls (here and below).
+bool remove_eval_layer(const std::string& utf8, int time_limit_ms, DeobfuscationLayer& out,
+                       const StopSignal* stop = nullptr);
 
 // Runs the recognisers once, in order, on UTF-8 text; the first that applies gives the layer.
 // `found` is false when none applied.
 // String-array decoders run in V8 when v8 is ready (they may read their own source text, which
 // only V8 gives back), else in a fresh system engine.
-DeobfuscationLayer remove_layer(const std::string& utf8, int time_limit_ms, bool* found, V8Host* v8 = nullptr);
+DeobfuscationLayer remove_layer(const std::string& utf8, int time_limit_ms, bool* found, V8Host* v8 = nullptr,
+                                const StopSignal* stop = nullptr);
 
 // Removes layers until the text stops changing (at most max_layers); each in order.
 std::vector<DeobfuscationLayer> remove_layers(const std::string& utf8, int time_limit_ms, V8Host* v8 = nullptr,
-                                              int max_layers = 32);
+                                              int max_layers = 32, const StopSignal* stop = nullptr);
 
 // The one action: every layer comes off the current editor as one undoable step each, and the log
 // names each. False when there was nothing to remove (the log says so).

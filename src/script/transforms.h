@@ -18,7 +18,7 @@ void eval_pack(Workbench& wb);
 // False when no eval-packed or eval-encoded code was found (the text is then only formatted) or a
 // limit stopped it.
 bool eval_unpack(Workbench& wb);
-// False when V8 was unavailable.
+// False when nothing was decoded (V8 unavailable, the run stopped or timed out); the code then stays.
 bool jsfuck_decode(Workbench& wb);
 void handle_false(Workbench& wb);
 

@@ -15,6 +15,7 @@ struct V8RunScripts {
   Text interlude;
   Text epilogue;
 };
+class StopSignal;
 
 class V8Host {
  public:
@@ -40,10 +41,11 @@ class V8Host {
   void set_time_limit_ms(int ms);
   // ExecJavaScriptV8 with a 1024-byte buffer, or 204800 bytes when extended; the result text (GBK)
   // up to the first NUL, or "" when V8 is not ready. *failed tells an error text (the script raised
-  // an exception or could not run) from a value, whatever the value's text.
+  // an exception or could not run) from a value, whatever the value's text. A stop requested on
+  // `stop` (from any thread) ends the run's node child; the run then fails saying it was stopped.
   // With scripts, they run around code and call, and *notes receives the epilogue's text.
   Text execute(const Text& code, const Text& call, bool extended, bool* failed = nullptr,
-               const V8RunScripts* scripts = nullptr, Text* notes = nullptr);
+               const StopSignal* stop = nullptr, const V8RunScripts* scripts = nullptr, Text* notes = nullptr);
 
  private:
   struct Impl;

@@ -61,7 +61,7 @@ void select_whole_line(CodeBuffer& ed, int line) {
 }
 
 // The environment a load or a V8 run evaluates first: the carried one, then the user's.
-Text environment_prelude(const Workbench& wb) { return browser_env_prelude(wb.env, user_env_script(wb.data_dir)); }
+Text environment_prelude(const Workbench& wb) { return browser_env_prelude(wb.options.env, user_env_script(wb.data_dir)); }
 
 // Logs what the environment reported after a run (JSON from its finish call).
 void report_environment(const Workbench& wb, const Text& json) {
@@ -85,13 +85,14 @@ bool load_script(Workbench& wb) {
   CodeBuffer& ed = *wb.editor;
   // A repair is tried once per error and load: the same error after it is reported, never looped on.
   std::set<Repair> tried;
+  engine.set_stop_signal(wb.stop);
   for (;;) {
     engine.reset();
     if (ed.length() == 0) return true;
-    engine.set_time_limit_ms(wb.time_limit_ms);
+    engine.set_time_limit_ms(wb.options.time_limit_ms);
     // The carried environment, then the user's script on its own, so its errors name its own lines.
-    if (wb.browser_env && (!engine.install_environment(browser_env_prelude(wb.env, Text())) ||
-                           !engine.install_environment(user_env_script(wb.data_dir)))) {
+    if (wb.options.browser_env && (!engine.install_environment(browser_env_prelude(wb.options.env, Text())) ||
+                                   !engine.install_environment(user_env_script(wb.data_dir)))) {
       wb.log(g("浏览器环境脚本出错：") + engine.last_error());
       wb.log(g("错误位置：") + codec::gbk(user_env_path(wb.data_dir)) + g(" 第") + engine.error().line + g("行"));
       return false;
@@ -102,7 +103,7 @@ bool load_script(Workbench& wb) {
     process_events(wb);
     if (!ok && err.description.empty()) err.description = engine.last_error();
 
-    if (wb.auto_declare && !err.description.empty()) {
+    if (wb.options.auto_declare && !err.description.empty()) {
       const Repair r = repair_for(err.description, ed.text());
       if (r != Repair::None && tried.insert(r).second) {
         ed.set_text(repaired(r, ed.text(), "window=this;"));
@@ -120,11 +121,11 @@ bool load_script(Workbench& wb) {
       wb.log(g("错误描述：") + err.description);
       wb.log(g("错误位置：") + err.line + g("行") + err.column + g("字符"));
       wb.log(g("错误代码：") + ed.line_text(n - 1));
-      if (wb.browser_env) report_environment(wb, engine.eval(kEnvFinish));
+      if (wb.options.browser_env) report_environment(wb, engine.eval(kEnvFinish));
       return false;
     }
     // Timers the script queued while loading run now, as a page's would once its scripts ran.
-    if (wb.browser_env) engine.eval(kEnvSettle);
+    if (wb.options.browser_env) engine.eval(kEnvSettle);
 
     std::vector<FunctionItem> items;
     for (const Procedure& p : engine.procedures()) {
@@ -138,6 +139,20 @@ bool load_script(Workbench& wb) {
     wb.log(g("状态：加载成功"));
     return true;
   }
+}
+
+bool load_and_choose_first(Workbench& wb) {
+  const bool had_text = wb.editor && wb.editor->length() > 0;
+  if (!load_script(wb)) return false;
+  // An empty tab only forgets the last load; the list and the choice stay as they were.
+  if (!had_text) return true;
+  if (wb.functions.empty()) {
+    wb.signature.clear();
+    wb.call.clear();
+  } else {
+    select_function(wb, 0);
+  }
+  return true;
 }
 
 void select_function(Workbench& wb, int index) {
@@ -203,9 +218,10 @@ bool run_system(Workbench& wb) {
   if (!wb.engine || !wb.editor) return true;
   ScriptEngine& engine = *wb.engine;
   CodeBuffer& ed = *wb.editor;
+  engine.set_stop_signal(wb.stop);
   std::set<Repair> tried;
   // The code in the engine was loaded with or without the environment; a run follows the box.
-  if (!wb.call.empty() && ed.length() > 0 && engine.has_environment() != wb.browser_env && !load_script(wb))
+  if (!wb.call.empty() && ed.length() > 0 && engine.has_environment() != wb.options.browser_env && !load_script(wb))
     return false;
   for (;;) {
     if (wb.call.empty() || ed.length() == 0) return true;
@@ -217,12 +233,12 @@ bool run_system(Workbench& wb) {
     const Text rest = trim_blanks(at == Text::npos ? Text() : p.substr(at + name.size()));
     const Text x = contains(rest, ",") ? name + rest : p;
 
-    engine.set_time_limit_ms(wb.time_limit_ms);
+    engine.set_time_limit_ms(wb.options.time_limit_ms);
     Text r = engine.eval(x);
     const ScriptError err = engine.error();
     if (r.empty() && err.number != "0") {
       const Text& d = err.description;
-      if (wb.auto_declare) {
+      if (wb.options.auto_declare) {
         const Repair rep = repair_for(d, ed.text());
         if (rep != Repair::None && tried.insert(rep).second) {
           ed.set_text(repaired(rep, ed.text(), "window={};"));
@@ -236,7 +252,7 @@ bool run_system(Workbench& wb) {
       select_whole_line(ed, to_int(err.line) - 1);
       wb.log(g("错误位置：") + err.line + g("行") + err.column + g("字符处"));
       wb.log(g("错误描述：：") + d);
-      if (wb.browser_env) report_environment(wb, engine.eval(kEnvFinish));
+      if (wb.options.browser_env) report_environment(wb, engine.eval(kEnvFinish));
       return false;
     }
 
@@ -254,7 +270,7 @@ bool run_system(Workbench& wb) {
     const long long t1 = timestamp_ms();
     wb.log(g("系统计算耗时：") + std::to_string(t1 - t0) + " ms");
     wb.log(g("系统计算结果：") + r);
-    if (wb.browser_env) report_environment(wb, engine.eval(kEnvFinish));
+    if (wb.options.browser_env) report_environment(wb, engine.eval(kEnvFinish));
     if (viewer && wb.hooks.ask_view_object && wb.hooks.ask_view_object() && wb.hooks.view_object)
       wb.hooks.view_object(object);
     return true;
@@ -278,19 +294,20 @@ bool run_v8(Workbench& wb) {
     wb.log(g("V8引擎不可用（未找到node），无法使用V8运行"));
     return false;
   }
-  wb.v8->set_time_limit_ms(wb.time_limit_ms);
+  wb.v8->set_time_limit_ms(wb.options.time_limit_ms);
   const long long t0 = timestamp_ms();
   bool failed = true;
   Text notes;
   V8RunScripts env;
-  if (wb.browser_env) env = {environment_prelude(wb), kEnvSettle, kEnvFinish};
-  const Text s = wb.v8->execute(ed.text(), wb.call, wb.v8_extended, &failed, wb.browser_env ? &env : nullptr, &notes);
+  if (wb.options.browser_env) env = {environment_prelude(wb), kEnvSettle, kEnvFinish};
+  const Text s = wb.v8->execute(ed.text(), wb.call, wb.options.v8_extended, &failed, wb.stop,
+                                wb.options.browser_env ? &env : nullptr, &notes);
   const long long t1 = timestamp_ms();
   // An error text keeps its layout, but only the host's word makes it one: a value may say "错误".
   if (!failed) {
     wb.log(g("V8计算耗时：") + std::to_string(t1 - t0) + " ms");
     wb.log(g("V8计算结果：") + s);
-    if (wb.browser_env) report_environment(wb, notes);
+    if (wb.options.browser_env) report_environment(wb, notes);
     return true;
   }
   const std::vector<Text> lines = split(s, "\r\n");
@@ -299,7 +316,7 @@ bool run_v8(Workbench& wb) {
   wb.log(g("错误描述：") + line(5));
   wb.log(g("错误位置：") + line(2) + g("行"));
   wb.log(g("错误代码：") + trim_blanks(line(8)));
-  if (wb.browser_env) report_environment(wb, notes);
+  if (wb.options.browser_env) report_environment(wb, notes);
   return false;
 }
 

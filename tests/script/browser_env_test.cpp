@@ -40,13 +40,13 @@ class BrowserEnvTest : public ::testing::Test {
   // Loads and runs `call` in a fresh bench; the run's log, and whether it succeeded.
   bool run(Bench& b, Engine engine, bool env, const std::string& call) {
     b.wb.v8 = host_;
-    b.wb.time_limit_ms = 8000;
-    b.wb.browser_env = env;
+    b.wb.options.time_limit_ms = 8000;
+    b.wb.options.browser_env = env;
     b.wb.data_dir = data_dir();
-    b.wb.env.url = "https://www.example.com:8443/login/index.html?from=app#top";
-    b.wb.env.referrer = "https://search.example.org/?q=1";
-    b.wb.env.user_agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) TestBrowser/1.0";
-    b.wb.env.cookie = "sid=abc123; theme=dark";
+    b.wb.options.env.url = "https://www.example.com:8443/login/index.html?from=app#top";
+    b.wb.options.env.referrer = "https://search.example.org/?q=1";
+    b.wb.options.env.user_agent = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) TestBrowser/1.0";
+    b.wb.options.env.cookie = "sid=abc123; theme=dark";
     b.wb.call = codec::gbk(call);
     if (engine == Engine::V8) return run_v8(b.wb);
     return load_script(b.wb) && run_system(b.wb);
@@ -169,7 +169,7 @@ TEST_F(BrowserEnvTest, TheUsersEnvironmentScriptRunsBeforeTheScript) {
 
 TEST_F(BrowserEnvTest, TheFunctionListHoldsOnlyTheScriptsFunctions) {
   Bench b("function enc(a) { return a; } var helper = function () {};");
-  b.wb.browser_env = true;
+  b.wb.options.browser_env = true;
   b.wb.data_dir = data_dir();
   ASSERT_TRUE(load_script(b.wb));
   ASSERT_EQ(b.wb.functions.size(), 2u);
@@ -181,7 +181,7 @@ TEST_F(BrowserEnvTest, TickingTheBoxAfterLoadingLoadsAgainForTheRun) {
   Bench b("function ua() { return typeof navigator; }");
   b.wb.data_dir = data_dir();
   ASSERT_TRUE(load_script(b.wb));
-  b.wb.browser_env = true;
+  b.wb.options.browser_env = true;
   b.wb.call = "ua()";
   EXPECT_TRUE(run_system(b.wb));
   EXPECT_EQ(result(b), "object");

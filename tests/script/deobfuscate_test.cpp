@@ -142,7 +142,7 @@ TEST_F(Deobfuscation, StringArraysOfEveryPresetGiveTheirLiteralsBackAndTheCodeSt
     // The restored script computes what the source does (timers and the global object the
     // obfuscator's guards use come from the browser environment).
     V8RunScripts env{browser_env_prelude(BrowserEnvOptions{}, Text()), "", ""};
-    const Text got = host_->execute(codec::gbk(out), call, true, &failed, &env);
+    const Text got = host_->execute(codec::gbk(out), call, true, &failed, nullptr, &env);
     EXPECT_FALSE(failed) << preset << ": " << codec::utf8(got);
     EXPECT_EQ(got, expected) << preset;
   }
