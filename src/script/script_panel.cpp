@@ -311,6 +311,7 @@ void ScriptPanel::build(QWidget* page) {
   call_ = app::make_line(strip, "编辑框_函数");
   r1->addWidget(load);
   r1->addWidget(auto_declare_);
+  r1->addSpacing(8);  // two boxes side by side: the gap shows which caption is whose
   r1->addWidget(browser_env_);
   r1->addWidget(new QLabel(QStringLiteral("函数列表："), strip));
   r1->addWidget(functions_, 2);
