@@ -1,6 +1,7 @@
 // The text-conversion page's buttons on the command line: the same button lines as the page.
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
@@ -14,11 +15,25 @@ constexpr const char* kTextHelp =
     "  Puts the input into the page's input box, ticks the fast-mode box with --fast, clicks the\n"
     "  button and prints the output box (each line ends in CR LF).\n"
     "  BUTTON: url-encode url-decode url-encode-utf8 url-decode-utf8 base64-encode base64-decode\n"
-    "          escape unescape unicode-encode unicode-decode utf8-encode utf8-decode digest\n";
+    "          escape unescape unicode-encode unicode-decode utf8-encode utf8-decode digest\n"
+    "  Without --gbk the input is UTF-8 text: it is converted to GBK and a CR is put before every LF\n"
+    "  that has none, as typing it into the box would; the output is converted back to UTF-8, and a\n"
+    "  decoded text ends at its first zero byte, as the box shows it.\n"
+    "  With --gbk the input's bytes go to the button exactly as they are (nothing converted, no CR\n"
+    "  added) and the output's bytes are written as they are, decoded zero bytes included. So a file\n"
+    "  is encoded with   moheng-cli text base64-encode --gbk <FILE       (one Base64 line, CR LF)\n"
+    "               or   moheng-cli text base64-encode --fast --gbk <FILE (64-character lines, each\n"
+    "                    ending in CR LF, then one more CR LF)\n"
+    "  and decoded with  moheng-cli text base64-decode --fast --gbk <B64  (the file's bytes, then CR LF;\n"
+    "                    blanks, tabs, CR and LF in the input are skipped; any other character outside\n"
+    "                    the alphabet, or a misplaced =, gives an empty output line).\n"
+    "  The fast encoder's output decodes back to the file: drop the last two bytes (the closing CR LF)\n"
+    "  of the decoder's output.\n";
 
 // The input box holds lines, and the page reads them back with CR LF line ends: a line feed that
 // has no carriage return before it gets one, as typing the text into the box would give.
-Text as_box_text(const Text& in) {
+Text as_box_text(Text in) {
+  if (in.find('\n') == Text::npos) return in;
   Text out;
   out.reserve(in.size() + in.size() / 32);
   for (size_t i = 0; i < in.size(); ++i) {
@@ -51,7 +66,11 @@ int run_text(std::vector<std::string> raw) {
   const bool fast = args.flag("--fast");
   if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
   if (!args.rest().empty()) return usage_error("unexpected argument: " + args.rest().front());
-  write_output(io, codec::encoding_output(button->id, as_box_text(read_input(io)), fast));
+  // GBK bytes are not typed into the box: they go to the button as they are, and decoded bytes come
+  // back whole, so any file passes through.
+  Text input = read_input(io);
+  if (!io.gbk) input = as_box_text(std::move(input));
+  write_output(io, codec::encoding_output(button->id, input, fast, io.gbk));
   return 0;
 }
 

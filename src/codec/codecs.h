@@ -52,6 +52,11 @@ Bytes base64_encode_fast(const Bytes& bytes);
 // Skips blanks, tabs, CR and LF; any other character outside the alphabet (or a misplaced "=")
 // gives empty bytes.
 Bytes base64_decode_fast(const Bytes& text);
+// The same pair on text in place, appending to out without a copy of the input: the lines of the
+// encoder without the zero byte; the decoder appends nothing and returns false where the text is
+// refused.
+void append_base64_lines(std::string_view bytes, Text& out);
+bool append_base64_decoded(std::string_view text, Text& out);
 
 // ---- hexadecimal
 Bytes hex_to_bytes(const Text& text);  // two characters a byte, one at the end of an odd-length text
