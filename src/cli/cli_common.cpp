@@ -86,13 +86,41 @@ bool RawInput::read_stdin() {
   }
 }
 
+namespace {
+
+[[noreturn]] void input_failed() {
+  std::fprintf(stderr, "moheng-cli: cannot read standard input: %s\n", std::strerror(errno));
+  std::exit(1);
+}
+
+}  // namespace
+
+void read_stdin_block(std::string& block, std::size_t size) {
+  block.resize(size);
+  std::size_t have = 0;
+  while (have < size) {
+    const ssize_t n = ::read(STDIN_FILENO, block.data() + have, size - have);
+    if (n > 0) {
+      have += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      input_failed();
+    }
+  }
+  block.resize(have);
+}
+
+std::size_t stdin_file_size() {
+  struct stat st {};
+  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return static_cast<std::size_t>(st.st_size);
+  return 0;
+}
+
 Text read_input(const Io& io) {
   if (io.text) return io.gbk ? *io.text : codec::gbk(*io.text);
   RawInput input;
-  if (!input.read_stdin()) {
-    std::fprintf(stderr, "moheng-cli: cannot read standard input: %s\n", std::strerror(errno));
-    std::exit(1);
-  }
+  if (!input.read_stdin()) input_failed();
   if (io.gbk) return input.take();
   return codec::gbk(input.view());
 }

@@ -46,6 +46,12 @@ class RawInput {
   std::string bytes_;
 };
 
+// Fills block with the next `size` bytes of standard input (fewer only at its end), for commands
+// that work a block at a time. A read error ends the process with status 1 and the reason on stderr.
+void read_stdin_block(std::string& block, std::size_t size);
+// The size of standard input when it is a file, else 0.
+std::size_t stdin_file_size();
+
 // Takes the common options (--gbk, --text) out of args.
 Io take_io_options(Args& args);
 // The input as GBK text: --text or all of standard input, converted from UTF-8 unless --gbk. A read

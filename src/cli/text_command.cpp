@@ -5,6 +5,7 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "codec/codecs.h"
 #include "codec/encoding_ops.h"
 
 namespace cli {
@@ -43,6 +44,38 @@ Text as_box_text(Text in) {
   return out;
 }
 
+// The fast Base64 pair on --gbk standard input, a block at a time: the same bytes as the button on
+// the whole input, without holding the input (nor, when encoding, the output) whole.
+void stream_fast_base64(bool encode) {
+  constexpr size_t kBlock = 48 * 65536;  // whole 64-character lines, so blocks join seamlessly
+  std::string in;
+  if (encode) {
+    Text out;
+    for (;;) {
+      read_stdin_block(in, kBlock);
+      out.clear();
+      codec::append_base64_lines(in, out);
+      if (in.size() < kBlock) out += "\r\n";
+      write_stdout(out);
+      if (in.size() < kBlock) break;
+    }
+  } else {
+    // A character outside the alphabet anywhere empties the result, so the result is held whole.
+    Text decoded;
+    decoded.reserve(stdin_file_size() / 4 * 3 + 8);
+    codec::Base64FastDecoder decoder;
+    bool ok = true;
+    do {
+      read_stdin_block(in, kBlock);
+      ok = decoder.feed(in, decoded);
+    } while (ok && in.size() == kBlock);
+    if (!ok || !decoder.finish(decoded)) decoded.clear();
+    decoded += "\r\n";
+    write_stdout(decoded);
+  }
+  flush_stdout();
+}
+
 }  // namespace
 
 int run_text(std::vector<std::string> raw) {
@@ -68,6 +101,11 @@ int run_text(std::vector<std::string> raw) {
   if (!args.rest().empty()) return usage_error("unexpected argument: " + args.rest().front());
   // GBK bytes are not typed into the box: they go to the button as they are, and decoded bytes come
   // back whole, so any file passes through.
+  const bool base64 = button->id == codec::EncodingButton::Base64Encode || button->id == codec::EncodingButton::Base64Decode;
+  if (io.gbk && fast && base64 && !io.text) {
+    stream_fast_base64(button->id == codec::EncodingButton::Base64Encode);
+    return 0;
+  }
   Text input = read_input(io);
   if (!io.gbk) input = as_box_text(std::move(input));
   write_output(io, codec::encoding_output(button->id, input, fast, io.gbk));

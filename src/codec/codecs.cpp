@@ -376,26 +376,19 @@ Bytes base64_encode_fast(const Bytes& bytes) {
   return out;
 }
 
-bool append_base64_decoded(std::string_view text, Text& out) {
-  // Blanks, tabs and line ends are skipped; "=" may only close the text. Runs of four alphabet
-  // characters go through the tables at once; anything else takes the character-by-character path.
+bool Base64FastDecoder::feed(std::string_view text, Text& out) {
+  // Runs of four alphabet characters go through the tables at once; anything else takes the
+  // character-by-character path.
+  if (failed_) return false;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const size_t n = text.size();
   const size_t at = out.size();
-  out.reserve(at + n / 4 * 3 + 5);  // room for the caller's closing line end, so it moves nothing
-  out.resize(at + n / 4 * 3 + 3);
+  out.reserve(at + (n + have_) / 4 * 3 + 5);  // room for a closing line end too, so it moves nothing
+  out.resize(at + (n + have_) / 4 * 3 + 3);
   auto* o = reinterpret_cast<unsigned char*>(out.data() + at);
-  uint32_t acc = 0;    // bits of the group being gathered
-  size_t have = 0;     // characters in it
-  size_t count = 0;    // alphabet characters seen
-  size_t padding = 0;
   size_t i = 0;
-  const auto fail = [&] {
-    out.resize(at);
-    return false;
-  };
   while (i < n) {
-    if (have == 0 && padding == 0 && i + 4 <= n) {
+    if (have_ == 0 && padding_ == 0 && i + 4 <= n) {
       const uint32_t w = kDecode.t[0][p[i]] | kDecode.t[1][p[i + 1]] | kDecode.t[2][p[i + 2]] | kDecode.t[3][p[i + 3]];
       if (!(w & 0x80000000u)) {
         o[0] = static_cast<unsigned char>(w >> 16);
@@ -403,36 +396,55 @@ bool append_base64_decoded(std::string_view text, Text& out) {
         o[2] = static_cast<unsigned char>(w);
         o += 3;
         i += 4;
-        count += 4;
+        count_ += 4;
         continue;
       }
     }
     const unsigned char c = p[i++];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
     if (c == '=') {
-      ++padding;
+      ++padding_;
       continue;
     }
-    if (kBase64Index[c] == 0xFF || padding > 0) return fail();
-    acc |= kDecode.t[have][c];
-    ++count;
-    if (++have == 4) {
-      o[0] = static_cast<unsigned char>(acc >> 16);
-      o[1] = static_cast<unsigned char>(acc >> 8);
-      o[2] = static_cast<unsigned char>(acc);
-      o += 3;
-      acc = 0;
-      have = 0;
+    if (kBase64Index[c] == 0xFF || padding_ > 0) {
+      failed_ = true;
+      out.resize(at);
+      return false;
     }
-  }
-  if (padding > 2 || count % 4 == 1) return fail();
-  if (padding > 0 && (count + padding) % 4 != 0) return fail();
-  if (have >= 2) {
-    *o++ = static_cast<unsigned char>(acc >> 16);
-    if (have == 3) *o++ = static_cast<unsigned char>(acc >> 8);
+    acc_ |= kDecode.t[have_][c];
+    ++count_;
+    if (++have_ == 4) {
+      o[0] = static_cast<unsigned char>(acc_ >> 16);
+      o[1] = static_cast<unsigned char>(acc_ >> 8);
+      o[2] = static_cast<unsigned char>(acc_);
+      o += 3;
+      acc_ = 0;
+      have_ = 0;
+    }
   }
   out.resize(static_cast<size_t>(reinterpret_cast<char*>(o) - out.data()));
   return true;
+}
+
+bool Base64FastDecoder::finish(Text& out) {
+  if (failed_ || padding_ > 2 || count_ % 4 == 1 || (padding_ > 0 && (count_ + padding_) % 4 != 0)) {
+    failed_ = true;
+    return false;
+  }
+  if (have_ >= 2) {
+    out += static_cast<char>(acc_ >> 16);
+    if (have_ == 3) out += static_cast<char>(acc_ >> 8);
+  }
+  have_ = 0;
+  return true;
+}
+
+bool append_base64_decoded(std::string_view text, Text& out) {
+  const size_t at = out.size();
+  Base64FastDecoder decoder;
+  if (decoder.feed(text, out) && decoder.finish(out)) return true;
+  out.resize(at);
+  return false;
 }
 
 Bytes base64_decode_fast(const Bytes& text) {

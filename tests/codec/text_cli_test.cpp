@@ -130,7 +130,7 @@ TEST(TextCli, GbkBase64PassesAnyBytesAsCoreutilsDoes) {
 
 TEST(TextCli, APipeLongerThanOneReadComesThroughWhole) {
   // Standard input from a pipe (no size known ahead) of several megabytes, every byte value.
-  const std::string source = "head -c 3000001 /dev/urandom > '" +
+  const std::string source = "head -c 7000001 /dev/urandom > '" +
                              (std::filesystem::temp_directory_path() / "moheng_text_cli_pipe.bin").string() + "'";
   const std::string file = (std::filesystem::temp_directory_path() / "moheng_text_cli_pipe.bin").string();
   shell(source);
