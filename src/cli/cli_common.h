@@ -52,6 +52,10 @@ void read_stdin_block(std::string& block, std::size_t size);
 // The size of standard input when it is a file, else 0.
 std::size_t stdin_file_size();
 
+// Big buffers are filled in one pass; faulting them in by small pages costs more than the work, so
+// they ask the system for large pages (a hint it may decline).
+void advise_large_pages(const void* p, std::size_t n);
+
 // Takes the common options (--gbk, --text) out of args.
 Io take_io_options(Args& args);
 // The input as GBK text: --text or all of standard input, converted from UTF-8 unless --gbk. A read

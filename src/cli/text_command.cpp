@@ -47,7 +47,8 @@ Text as_box_text(Text in) {
 // The fast Base64 pair on --gbk standard input, a block at a time: the same bytes as the button on
 // the whole input, without holding the input (nor, when encoding, the output) whole.
 void stream_fast_base64(bool encode) {
-  constexpr size_t kBlock = 48 * 65536;  // whole 64-character lines, so blocks join seamlessly
+  // Whole 64-character lines, so blocks join seamlessly; small enough to stay in the processor's cache.
+  constexpr size_t kBlock = 48 * 4096;
   std::string in;
   if (encode) {
     Text out;
@@ -63,6 +64,7 @@ void stream_fast_base64(bool encode) {
     // A character outside the alphabet anywhere empties the result, so the result is held whole.
     Text decoded;
     decoded.reserve(stdin_file_size() / 4 * 3 + 8);
+    advise_large_pages(decoded.data(), decoded.capacity());
     codec::Base64FastDecoder decoder;
     bool ok = true;
     do {
