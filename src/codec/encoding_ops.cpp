@@ -12,6 +12,17 @@ namespace {
 Text line(const char* utf8_label, const Text& value) { return gbk(utf8_label) + value + "\r\n"; }
 Text line(const Text& value) { return value + "\r\n"; }
 
+// Two labelled lines built in one text of the right size: the values run to tens of megabytes, and
+// joining lines pairwise would copy each of them twice more.
+Text two_lines(const char* utf8_label1, const Text& value1, const char* utf8_label2, const Text& value2) {
+  const Text label1 = gbk(utf8_label1);
+  const Text label2 = gbk(utf8_label2);
+  Text out;
+  out.reserve(label1.size() + value1.size() + label2.size() + value2.size() + 4);
+  out.append(label1).append(value1).append("\r\n").append(label2).append(value2).append("\r\n");
+  return out;
+}
+
 // Characters 9 to 24: the middle half of a 32-digit digest.
 Text middle(const Text& digest) { return digest.size() >= 24 ? digest.substr(8, 16) : Text(); }
 
@@ -98,11 +109,11 @@ Text encoding_output(EncodingButton button, const Text& t, bool fast, bool whole
              line("编码_Unicode到Ansi_文本型：", html_entity_decode(t)) +
              line("编码_Unicode到Utf8：", bytes_to_hex(utf16_to_utf8(hex_to_bytes(t))));
     case EncodingButton::Utf8Encode:
-      return line("编码_gb2312到utf8：", gbk_to_utf8(t)) +
-             line("编码_Unicode到Utf8：", bytes_to_hex(utf16_to_utf8(hex_to_bytes(t))));
+      return two_lines("编码_gb2312到utf8：", gbk_to_utf8(t), "编码_Unicode到Utf8：",
+                       bytes_to_hex(utf16_to_utf8(hex_to_bytes(t))));
     case EncodingButton::Utf8Decode:
-      return line("编码_utf8到gb2312：", utf8_to_gbk(t)) +
-             line("编码_Utf8到Unicode：", bytes_to_hex(utf8_to_utf16(hex_to_bytes(t))));
+      return two_lines("编码_utf8到gb2312：", utf8_to_gbk(t), "编码_Utf8到Unicode：",
+                       bytes_to_hex(utf8_to_utf16(hex_to_bytes(t))));
     case EncodingButton::Digest:
       return digest_lines(t);
   }
