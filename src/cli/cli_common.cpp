@@ -241,7 +241,9 @@ void write_row(const Io& io, const std::vector<Text>& cells) {
     }
   }
   line += '\n';
-  write_output(io, line);
+  // Rows stay in the output buffer (flushed when it fills and at the end): one system call for
+  // each of millions of rows would cost more than finding them.
+  write_stdout(io.gbk ? line : codec::utf8(line));
 }
 
 int fail(const Text& message) {
