@@ -54,8 +54,9 @@ row() {  # name goal our-expected our-stdin our-command(array name) peer-expecte
     exit 1
   fi
   local o p
-  o=($(measure "$our_in" /dev/null "${our_cmd[@]}"))
-  p=($(measure "$peer_in" /dev/null "${peer_cmd[@]}"))
+  # Into a file, not /dev/null: grep, for one, stops at the first match when it sees /dev/null.
+  o=($(measure "$our_in" "$work/timed.out" "${our_cmd[@]}"))
+  p=($(measure "$peer_in" "$work/timed.out" "${peer_cmd[@]}"))
   awk -v n="$name" -v g="$goal" -v oc="${o[0]}" -v ow="${o[1]}" -v om="${o[2]}" -v pc="${p[0]}" -v pw="${p[1]}" \
     -v pm="${p[2]}" -v peer="${peer_cmd[0]##*/}" 'BEGIN {
       printf "%-36s %7.2fs %7.2fs %8.0f   %7.2fs %7.2fs %8.0f   %5.2f %5.2f (%s) %s\n", n, oc / 1e9, ow / 1e9,
