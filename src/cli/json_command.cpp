@@ -1,11 +1,23 @@
-// The JSON page's buttons on the command line: the same core calls, the same texts.
+// The JSON page's buttons on the command line: the same core calls, the same texts. Documents run
+// to hundreds of megabytes here, so input is read in large blocks, converted once (not at all when
+// it is ASCII) and let go as soon as the operation has its own copy, and output leaves through one
+// buffer in large writes.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
-#include "json/json_document.h"
+#include "codec/gbk_walk.h"
+#include "codec/qt_text.h"
 #include "json/json_compress.h"
+#include "json/json_document.h"
 #include "json/json_ops.h"
 #include "json/json_tree.h"
 
@@ -19,18 +31,201 @@ constexpr const char* kJsonHelp =
     "  format                   the page's format button\n"
     "  compress                 the page's compress button\n"
     "  strip-escapes            the page's remove-escapes button\n"
-    "  path N                   the path box after choosing the tree item of node N (1 is the root)\n";
+    "  path N                   the path box after choosing the tree item of node N (1 is the root)\n"
+    "Objects and arrays may nest at most 512 levels deep: nodes, get, path, format and compress\n"
+    "refuse deeper text with a message and exit status 1.\n";
+
+constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+const std::string kTooDeep = "json: objects and arrays nest deeper than " + std::to_string(json::kMaxNesting) +
+                             " levels; the text is refused\n";
+
+bool is_ascii(std::string_view s) {
+  const char* p = s.data();
+  const char* end = p + s.size();
+  std::uint64_t acc = 0;
+  for (; end - p >= 8; p += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    acc |= w;
+  }
+  for (; p < end; ++p) acc |= static_cast<unsigned char>(*p);
+  return (acc & 0x8080808080808080ULL) == 0;
+}
+
+// All of standard input, read in large blocks (the size known up front for a file, so the text is
+// never moved while it grows).
+bool read_stdin(std::string& raw) {
+  struct stat st {};
+  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    raw.reserve(static_cast<std::size_t>(st.st_size));
+  }
+  constexpr std::size_t kProbe = 64 * 1024;
+  for (;;) {
+    const std::size_t used = raw.size();
+    ssize_t n;
+    if (raw.capacity() - used >= kProbe) {
+      raw.resize(raw.capacity());
+      n = ::read(STDIN_FILENO, raw.data() + used, raw.size() - used);
+      raw.resize(used + (n > 0 ? static_cast<std::size_t>(n) : 0));
+    } else {
+      // Near the end of the room (or of a file read whole): a small read finds out whether more
+      // comes before the text is made to grow.
+      char probe[kProbe];
+      n = ::read(STDIN_FILENO, probe, sizeof probe);
+      if (n > 0) {
+        if (raw.capacity() - used < static_cast<std::size_t>(n)) raw.reserve(std::max(used + kBlock, used * 2));
+        raw.append(probe, static_cast<std::size_t>(n));
+      }
+    }
+    if (n == 0) return true;
+    if (n < 0 && errno != EINTR) return false;
+  }
+}
+
+// The input as GBK text: --text or standard input, converted from UTF-8 unless --gbk.
+std::optional<Text> read_json_input(const Io& io) {
+  std::string raw;
+  if (io.text) {
+    raw = *io.text;
+  } else if (!read_stdin(raw)) {
+    std::fprintf(stderr, "json: cannot read standard input: %s\n", std::strerror(errno));
+    return std::nullopt;
+  }
+  // ASCII is the same in UTF-8 and GBK, so most documents need no conversion at all.
+  if (io.gbk || is_ascii(raw)) return raw;
+  return codec::gbk(raw);
+}
+
+// Standard output through large writes; a failed write is remembered and reported once.
+class Output {
+ public:
+  explicit Output(const Io& io) : gbk_(io.gbk) { pending_.reserve(kBlock + 4096); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+
+  // GBK text, converted to UTF-8 unless --gbk.
+  void text(std::string_view gbk) {
+    flush();
+    while (!gbk.empty()) {
+      const std::size_t cut = gbk.size() <= kBlock ? gbk.size() : piece_end(gbk);
+      converted(gbk.substr(0, cut));
+      gbk.remove_prefix(cut);
+    }
+  }
+  // One row of cells: TAB between, LF at the end; backslash, TAB, CR and LF escaped in cells.
+  void row(std::initializer_list<std::string_view> cells) {
+    bool first = true;
+    for (std::string_view cell : cells) {
+      if (!first) pending_ += '\t';
+      first = false;
+      escape_cell(cell);
+    }
+    pending_ += '\n';
+    if (pending_.size() >= kBlock) flush();
+  }
+  // Writes what is pending; false when any write failed.
+  bool finish() {
+    flush();
+    if (!ok_) std::fprintf(stderr, "json: cannot write standard output: %s\n", std::strerror(error_));
+    return ok_;
+  }
+
+ private:
+  // A cut within the first block that falls between characters: after a byte below "0", which is
+  // never part of a GBK character. Without one (a block of Chinese text alone) the walk decides.
+  static std::size_t piece_end(std::string_view gbk) {
+    for (std::size_t i = kBlock; i > kBlock - 4096; --i) {
+      if (static_cast<unsigned char>(gbk[i - 1]) < 0x30) return i;
+    }
+    std::size_t i = 0;
+    while (i < kBlock) i += codec::char_length(gbk, i);
+    return i;
+  }
+
+  void escape_cell(std::string_view cell) {
+    for (std::size_t i = 0; i < cell.size();) {
+      const char c = cell[i];
+      if (codec::is_gbk_lead(static_cast<unsigned char>(c))) {
+        // A trail byte may equal a backslash; the character is copied whole.
+        const std::size_t len = codec::char_length(cell, i);
+        pending_.append(cell.data() + i, len);
+        i += len;
+        continue;
+      }
+      switch (c) {
+        case '\\': pending_ += "\\\\"; break;
+        case '\t': pending_ += "\\t"; break;
+        case '\r': pending_ += "\\r"; break;
+        case '\n': pending_ += "\\n"; break;
+        default: pending_ += c;
+      }
+      ++i;
+    }
+  }
+
+  void flush() {
+    if (pending_.empty()) return;
+    converted(pending_);
+    pending_.clear();
+  }
+
+  void converted(std::string_view gbk) {
+    if (gbk_ || is_ascii(gbk)) return write_all(gbk);
+    const std::string utf8 = codec::utf8(Text(gbk));
+    write_all(utf8);
+  }
+
+  void write_all(std::string_view bytes) {
+    while (ok_ && !bytes.empty()) {
+      const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok_ = false;
+        error_ = n < 0 ? errno : EIO;
+        return;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  bool gbk_;
+  Text pending_;
+  bool ok_ = true;
+  int error_ = 0;
+};
+
+int finish(Output& out, int status) { return out.finish() ? status : 1; }
+
+// Parses the input; the input's memory is given back before the rows are written.
+int read_document(const Io& io, json::JsonDocument& doc, bool& parsed) {
+  std::optional<Text> input = read_json_input(io);
+  if (!input) return 1;
+  parsed = doc.parse(*input);
+  return 0;
+}
 
 int nodes(Args& args, const Io& io) {
   if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
     return usage_error(e.empty() ? "json nodes takes no arguments" : e);
   }
   json::JsonDocument doc;
-  const bool parsed = doc.parse(read_input(io));
+  bool parsed = false;
+  if (int status = read_document(io, doc, parsed)) return status;
   const json::NodeTable& table = doc.nodes();
+  Output out(io);
+  char depth[16], kind[4];
   for (std::size_t i = 0; i < table.size(); ++i) {
-    write_row(io, {Text(table.name(i)), std::to_string(table.depth(i)), std::to_string(table.kind(i)),
-                   Text(table.value(i))});
+    const json::NodeText name = table.name(i);
+    const json::NodeText value = table.value(i);
+    std::snprintf(depth, sizeof depth, "%d", table.depth(i));
+    std::snprintf(kind, sizeof kind, "%d", table.kind(i));
+    out.row({name.view(), depth, kind, value.view()});
+  }
+  if (!out.finish()) return 1;
+  if (doc.error() == json::JsonDocument::Error::too_deep) {
+    std::fputs(kTooDeep.c_str(), stderr);
+    return 1;
   }
   if (!parsed) {
     std::fputs("json: the text holds no object or array with members or elements\n", stderr);
@@ -45,19 +240,25 @@ int get(Args& args, const Io& io) {
   if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
   if (args.rest().size() != 1) return usage_error("json get takes one PATH");
   json::JsonDocument doc;
-  doc.parse(read_input(io));
+  bool parsed = false;
+  if (int status = read_document(io, doc, parsed)) return status;
+  if (doc.error() == json::JsonDocument::Error::too_deep) {
+    std::fputs(kTooDeep.c_str(), stderr);
+    return 1;
+  }
   int kind = 0, number = 0;
   const Text value = doc.get_property(option_text(args.rest()[0]), &kind, &number, unwrap);
   if (number == 0) {
     std::fputs(("json: no node at " + args.rest()[0] + "\n").c_str(), stderr);
     return 1;
   }
+  Output out(io);
   if (with_kind) {
-    write_row(io, {std::to_string(kind), std::to_string(number), value});
+    out.row({std::to_string(kind), std::to_string(number), value});
   } else {
-    write_output(io, value);
+    out.text(value);
   }
-  return 0;
+  return finish(out, 0);
 }
 
 int path(Args& args, const Io& io) {
@@ -73,14 +274,56 @@ int path(Args& args, const Io& io) {
   }
   if (used != n_text.size() || n < 1) return usage_error("json path: N must be a node number from 1");
   json::JsonDocument doc;
+  bool parsed = false;
+  if (int status = read_document(io, doc, parsed)) return status;
+  if (doc.error() == json::JsonDocument::Error::too_deep) {
+    std::fputs(kTooDeep.c_str(), stderr);
+    return 1;
+  }
   // The tree stays empty when parsing reports false, so there is no item to choose.
-  if (!doc.parse(read_input(io)) || static_cast<std::size_t>(n) > doc.nodes().size()) {
+  if (!parsed || static_cast<std::size_t>(n) > doc.nodes().size()) {
     std::fputs(("json: the tree has no item for node " + n_text + "\n").c_str(), stderr);
     return 1;
   }
   const json::TreeIndex tree = json::build_tree_index(doc.nodes());
-  if (auto p = json::node_path(doc.nodes(), tree, static_cast<std::size_t>(n - 1))) write_output(io, *p);
-  return 0;
+  Output out(io);
+  if (auto p = json::node_path(doc.nodes(), tree, static_cast<std::size_t>(n - 1))) out.text(*p);
+  return finish(out, 0);
+}
+
+int transform(const std::string& command, const Io& io) {
+  Text result;
+  {
+    std::optional<Text> input = read_json_input(io);
+    if (!input) return 1;
+    if (command == "format") {
+      auto r = json::JsonDocument::format(*input);
+      if (!r) {
+        std::fputs(kTooDeep.c_str(), stderr);
+        return 1;
+      }
+      result = std::move(*r);
+    } else if (command == "strip-escapes") {
+      result = json::strip_escapes(*input);
+    } else {
+      json::Compressed r = json::compress_json(*input);
+      if (!r) {
+        // The page keeps the text the minifier rejected; so does the command, and says why.
+        Output out(io);
+        out.text(*input);
+        if (!out.finish()) return 1;
+        std::fputs(r.error == json::Compressed::Error::too_deep
+                       ? kTooDeep.c_str()
+                       : "json: the minifier rejected the text (an unterminated string, comment or expression)\n",
+                   stderr);
+        return 1;
+      }
+      result = std::move(r.text);
+    }
+  }
+  Output out(io);
+  out.text(result);
+  return finish(out, 0);
 }
 
 }  // namespace
@@ -106,21 +349,7 @@ int run_json(std::vector<std::string> raw) {
   }
   if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
   if (!args.rest().empty()) return usage_error("json " + command + " takes no arguments");
-  const Text input = read_input(io);
-  if (command == "format") {
-    write_output(io, json::JsonDocument::format(input));
-  } else if (command == "strip-escapes") {
-    write_output(io, json::strip_escapes(input));
-  } else {
-    auto r = json::compress_json(input);
-    // The page keeps the text the minifier rejected; so does the command, and says so.
-    write_output(io, r ? *r : input);
-    if (!r) {
-      std::fputs("json: the minifier rejected the text (an unterminated string, comment or expression)\n", stderr);
-      return 1;
-    }
-  }
-  return 0;
+  return transform(command, io);
 }
 
 int run_codegen_json(std::vector<std::string> raw) {

@@ -96,15 +96,17 @@ void build_json_page(QWidget* page, app::PanelContext& ctx) {
     BusyCursor busy;
     if (!doc.parse(editor_text(editor))) return;
     tree->setUpdatesEnabled(false);
-    model->load(doc.nodes());
+    model->load(doc.shared_nodes());
     tree->expand(model->index(0, 0));
     tree->setUpdatesEnabled(true);
   });
   QObject::connect(format, &QPushButton::clicked, page,
-                   [=, &doc] { set_editor_text(editor, doc.format(editor_text(editor))); });
+                   [=, &doc] {
+                     if (auto r = doc.format(editor_text(editor))) set_editor_text(editor, *r);
+                   });
   QObject::connect(compress, &QPushButton::clicked, page, [=] {
     BusyCursor busy;
-    if (auto r = compress_json(editor_text(editor))) set_editor_text(editor, *r);
+    if (auto r = compress_json(editor_text(editor))) set_editor_text(editor, r.text);
   });
   QObject::connect(strip, &QPushButton::clicked, page,
                    [=] { set_editor_text(editor, strip_escapes(editor_text(editor))); });

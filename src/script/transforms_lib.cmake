@@ -1,6 +1,5 @@
 # The script transforms' libraries: jsmin and js-beautify from node_modules with our shim around them.
-# The JSON page's compress button runs the minifier, so it is built here too.
-target_sources(script_core PRIVATE transforms_lib.cpp ${CMAKE_SOURCE_DIR}/src/json/json_compress.cpp)
+target_sources(script_core PRIVATE transforms_lib.cpp)
 set(TRANSFORMS_JSMIN ${MOHENG_NODE_MODULES}/jsmin/jsmin.js)
 set(TRANSFORMS_BEAUTIFY ${MOHENG_NODE_MODULES}/js-beautify/js/lib/beautify.js)
 set_source_files_properties(${TRANSFORMS_JSMIN} PROPERTIES QT_RESOURCE_ALIAS jsmin.js)
