@@ -6,16 +6,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
+#include "json/big_buffer.h"
 #include "json/json_compress.h"
 #include "json/json_document.h"
 #include "json/json_ops.h"
@@ -53,48 +57,98 @@ bool is_ascii(std::string_view s) {
   return (acc & 0x8080808080808080ULL) == 0;
 }
 
-// All of standard input, read in large blocks (the size known up front for a file, so the text is
-// never moved while it grows).
-bool read_stdin(std::string& raw) {
-  struct stat st {};
-  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    raw.reserve(static_cast<std::size_t>(st.st_size));
-  }
-  constexpr std::size_t kProbe = 64 * 1024;
-  for (;;) {
-    const std::size_t used = raw.size();
-    ssize_t n;
-    if (raw.capacity() - used >= kProbe) {
-      raw.resize(raw.capacity());
-      n = ::read(STDIN_FILENO, raw.data() + used, raw.size() - used);
-      raw.resize(used + (n > 0 ? static_cast<std::size_t>(n) : 0));
-    } else {
-      // Near the end of the room (or of a file read whole): a small read finds out whether more
-      // comes before the text is made to grow.
-      char probe[kProbe];
-      n = ::read(STDIN_FILENO, probe, sizeof probe);
+// Bytes read from standard input into memory that is neither zero-filled first nor moved while it
+// grows when the size is known (a file); a pipe grows it by doubling.
+class RawInput {
+ public:
+  bool read_stdin() {
+    struct stat st {};
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+      grow(static_cast<std::size_t>(st.st_size) + 1);
+    }
+    for (;;) {
+      if (capacity_ - size_ < 64 * 1024) grow(std::max(capacity_ * 2, size_ + kBlock));
+      const ssize_t n = ::read(STDIN_FILENO, bytes_.get() + size_, capacity_ - size_);
       if (n > 0) {
-        if (raw.capacity() - used < static_cast<std::size_t>(n)) raw.reserve(std::max(used + kBlock, used * 2));
-        raw.append(probe, static_cast<std::size_t>(n));
+        size_ += static_cast<std::size_t>(n);
+      } else if (n == 0) {
+        return true;
+      } else if (errno != EINTR) {
+        return false;
       }
     }
-    if (n == 0) return true;
-    if (n < 0 && errno != EINTR) return false;
   }
+  std::string_view view() const { return {bytes_.get(), size_}; }
+
+ private:
+  void grow(std::size_t capacity) {
+    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
+    json::advise_large_pages(bigger.get(), capacity);
+    if (size_) std::memcpy(bigger.get(), bytes_.get(), size_);
+    bytes_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
+
+// The input of a command in GBK: the bytes as read when they need no conversion, else the
+// converted text. Commands let it go as soon as the operation has what it needs.
+class Input {
+ public:
+  std::string_view view() const { return converted_ ? std::string_view(*converted_) : raw_.view(); }
+  RawInput raw_;
+  std::optional<Text> converted_;
+};
+
+// UTF-8 to GBK a block at a time, so the conversion's working copies stay small whatever the size
+// of the text. Blocks end between two ASCII characters: no character is cut there and composing
+// (which the conversion does) never reaches across, as an ASCII character composes with nothing.
+Text gbk_in_blocks(std::string_view utf8) {
+  if (is_ascii(utf8)) return Text(utf8);
+  Text out;
+  json::reserve_large(out, utf8.size());
+  while (!utf8.empty()) {
+    std::size_t cut = utf8.size();
+    if (cut > kBlock) {
+      cut = std::string_view::npos;
+      for (std::size_t i = kBlock; i < utf8.size() && i < 2 * kBlock; ++i) {
+        if (static_cast<unsigned char>(utf8[i - 1]) < 0x80 && static_cast<unsigned char>(utf8[i]) < 0x80) {
+          cut = i;
+          break;
+        }
+      }
+      if (cut == std::string_view::npos) cut = utf8.size();  // no such place near: the rest at once
+    }
+    const std::string_view piece = utf8.substr(0, cut);
+    if (is_ascii(piece)) {
+      out.append(piece);
+    } else {
+      out += codec::gbk(piece);
+    }
+    utf8.remove_prefix(cut);
+  }
+  return out;
 }
 
 // The input as GBK text: --text or standard input, converted from UTF-8 unless --gbk.
-std::optional<Text> read_json_input(const Io& io) {
-  std::string raw;
+std::unique_ptr<Input> read_json_input(const Io& io) {
+  auto input = std::make_unique<Input>();
   if (io.text) {
-    raw = *io.text;
-  } else if (!read_stdin(raw)) {
-    std::fprintf(stderr, "json: cannot read standard input: %s\n", std::strerror(errno));
-    return std::nullopt;
+    input->converted_ = io.gbk ? *io.text : gbk_in_blocks(*io.text);
+    return input;
   }
-  // ASCII is the same in UTF-8 and GBK, so most documents need no conversion at all.
-  if (io.gbk || is_ascii(raw)) return raw;
-  return codec::gbk(raw);
+  if (!input->raw_.read_stdin()) {
+    std::fprintf(stderr, "json: cannot read standard input: %s\n", std::strerror(errno));
+    return nullptr;
+  }
+  // ASCII is the same in UTF-8 and GBK, so many documents need no conversion at all.
+  if (!io.gbk && !is_ascii(input->raw_.view())) {
+    input->converted_ = gbk_in_blocks(input->raw_.view());
+    input->raw_ = RawInput();
+  }
+  return input;
 }
 
 // Standard output through large writes; a failed write is remembered and reported once.
@@ -144,23 +198,29 @@ class Output {
   }
 
   void escape_cell(std::string_view cell) {
-    for (std::size_t i = 0; i < cell.size();) {
-      const char c = cell[i];
+    static constexpr auto kAttention = [] {
+      std::array<bool, 256> t{};
+      t['\\'] = t['\t'] = t['\r'] = t['\n'] = true;
+      for (int b = 0x81; b <= 0xFE; ++b) t[static_cast<std::size_t>(b)] = true;
+      return t;
+    }();
+    std::size_t i = 0;
+    while (i < cell.size()) {
+      std::size_t j = i;
+      while (j < cell.size() && !kAttention[static_cast<unsigned char>(cell[j])]) ++j;
+      pending_.append(cell.data() + i, j - i);
+      if (j == cell.size()) return;
+      const char c = cell[j];
       if (codec::is_gbk_lead(static_cast<unsigned char>(c))) {
         // A trail byte may equal a backslash; the character is copied whole.
-        const std::size_t len = codec::char_length(cell, i);
-        pending_.append(cell.data() + i, len);
-        i += len;
+        const std::size_t len = codec::char_length(cell, j);
+        pending_.append(cell.data() + j, len);
+        i = j + len;
         continue;
       }
-      switch (c) {
-        case '\\': pending_ += "\\\\"; break;
-        case '\t': pending_ += "\\t"; break;
-        case '\r': pending_ += "\\r"; break;
-        case '\n': pending_ += "\\n"; break;
-        default: pending_ += c;
-      }
-      ++i;
+      pending_ += '\\';
+      pending_ += c == '\\' ? '\\' : c == '\t' ? 't' : c == '\r' ? 'r' : 'n';
+      i = j + 1;
     }
   }
 
@@ -199,9 +259,9 @@ int finish(Output& out, int status) { return out.finish() ? status : 1; }
 
 // Parses the input; the input's memory is given back before the rows are written.
 int read_document(const Io& io, json::JsonDocument& doc, bool& parsed) {
-  std::optional<Text> input = read_json_input(io);
+  std::unique_ptr<Input> input = read_json_input(io);
   if (!input) return 1;
-  parsed = doc.parse(*input);
+  parsed = doc.parse(input->view());
   return 0;
 }
 
@@ -214,13 +274,14 @@ int nodes(Args& args, const Io& io) {
   if (int status = read_document(io, doc, parsed)) return status;
   const json::NodeTable& table = doc.nodes();
   Output out(io);
-  char depth[16], kind[4];
+  char depth[16], kind[16];
   for (std::size_t i = 0; i < table.size(); ++i) {
     const json::NodeText name = table.name(i);
     const json::NodeText value = table.value(i);
-    std::snprintf(depth, sizeof depth, "%d", table.depth(i));
-    std::snprintf(kind, sizeof kind, "%d", table.kind(i));
-    out.row({name.view(), depth, kind, value.view()});
+    const char* depth_end = std::to_chars(depth, depth + sizeof depth, table.depth(i)).ptr;
+    const char* kind_end = std::to_chars(kind, kind + sizeof kind, table.kind(i)).ptr;
+    out.row({name.view(), std::string_view(depth, static_cast<std::size_t>(depth_end - depth)),
+             std::string_view(kind, static_cast<std::size_t>(kind_end - kind)), value.view()});
   }
   if (!out.finish()) return 1;
   if (doc.error() == json::JsonDocument::Error::too_deep) {
@@ -294,23 +355,23 @@ int path(Args& args, const Io& io) {
 int transform(const std::string& command, const Io& io) {
   Text result;
   {
-    std::optional<Text> input = read_json_input(io);
+    std::unique_ptr<Input> input = read_json_input(io);
     if (!input) return 1;
     if (command == "format") {
-      auto r = json::JsonDocument::format(*input);
+      auto r = json::JsonDocument::format(input->view());
       if (!r) {
         std::fputs(kTooDeep.c_str(), stderr);
         return 1;
       }
       result = std::move(*r);
     } else if (command == "strip-escapes") {
-      result = json::strip_escapes(*input);
+      result = json::strip_escapes(input->view());
     } else {
-      json::Compressed r = json::compress_json(*input);
+      json::Compressed r = json::compress_json(input->view());
       if (!r) {
         // The page keeps the text the minifier rejected; so does the command, and says why.
         Output out(io);
-        out.text(*input);
+        out.text(input->view());
         if (!out.finish()) return 1;
         std::fputs(r.error == json::Compressed::Error::too_deep
                        ? kTooDeep.c_str()

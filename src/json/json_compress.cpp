@@ -3,6 +3,7 @@
 #include <deque>
 
 #include "codec/gbk_walk.h"
+#include "json/big_buffer.h"
 #include "json/json_document.h"
 
 namespace json {
@@ -27,7 +28,7 @@ struct TooDeep {};
 class Minifier {
  public:
   explicit Minifier(std::string_view text) : text_(text), end_(text.size() + 1) {
-    out_.reserve(text.size() + 16);
+    reserve_large(out_, text.size() + 16);
   }
 
   Text run() {
@@ -195,6 +196,21 @@ class Minifier {
       out += comments_[u.at];
     }
   }
+  // The button drops the minifier's first character (always ASCII: a wide character is never
+  // first), so it is never written rather than cut off a long text afterwards.
+  void append_output(const Unit& u) {
+    if (first_written_) return append(out_, u);
+    if (u.code >= 0 && u.code < 0x80) {
+      first_written_ = true;
+    } else if (u.code == Unit::kComment) {
+      first_written_ = true;
+      out_.append(comments_[u.at], 1);
+    } else if (u.code == Unit::kWide) {
+      first_written_ = true;
+      append(out_, u);
+      out_.erase(0, 1);
+    }
+  }
 
   // Output of a character between tokens; brackets there are the document's nesting.
   void emit_token(const Unit& u) {
@@ -203,7 +219,27 @@ class Minifier {
     } else if (u.code == '}' || u.code == ']') {
       --depth_;
     }
-    append(out_, u);
+    append_output(u);
+  }
+
+  // Inside a string: copies the characters up to the next quote, backslash or control character at
+  // once; they would each be read and written unchanged.
+  void copy_plain_run(char quote) {
+    if (lookahead_.code != Unit::kEof || pos_ == 0) return;
+    const std::size_t start = pos_ - 1;
+    std::size_t i = start;
+    while (i < text_.size()) {
+      const auto b = static_cast<unsigned char>(text_[i]);
+      if (b >= 0x80) {
+        i += codec::char_length(text_, i);
+      } else if (b < 0x20 || b == static_cast<unsigned char>(quote) || b == '\\') {
+        break;
+      } else {
+        ++i;
+      }
+    }
+    out_.append(text_.data() + start, i - start);
+    pos_ = i + 1;
   }
 
   static bool before_regex(const Unit& a) {
@@ -231,12 +267,13 @@ class Minifier {
       a_ = b_;
       if (a_.code == '\'' || a_.code == '"') {
         for (;;) {
-          append(out_, a_);
+          append_output(a_);
+          copy_plain_run(static_cast<char>(b_.code));
           a_ = getc();
           if (a_.code == b_.code) break;
           if (a_.code <= '\n') throw Unterminated{};
           if (a_.code == '\\') {
-            append(out_, a_);
+            append_output(a_);
             a_ = getc();
           }
         }
@@ -245,17 +282,17 @@ class Minifier {
     b_ = next();
     if (b_.code == '/' && before_regex(a_)) {
       emit_token(a_);
-      append(out_, b_);
+      append_output(b_);
       for (;;) {
         a_ = getc();
         if (a_.code == '/') break;
         if (a_.code == '\\') {
-          append(out_, a_);
+          append_output(a_);
           a_ = getc();
         } else if (a_.code <= '\n') {
           throw Unterminated{};
         }
-        append(out_, a_);
+        append_output(a_);
       }
       b_ = next();
     }
@@ -267,6 +304,7 @@ class Minifier {
   Unit lookahead_;
   Unit a_, b_;
   int depth_ = 0;
+  bool first_written_ = false;
   std::deque<Text> comments_;
   Text out_;
 };
@@ -284,7 +322,6 @@ Compressed compress_json(std::string_view text) {
     r.error = Compressed::Error::too_deep;
     return r;
   }
-  if (!r.text.empty()) r.text.erase(0, 1);
   return r;
 }
 

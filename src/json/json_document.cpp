@@ -10,6 +10,7 @@
 
 #include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
+#include "json/big_buffer.h"
 
 namespace json {
 
@@ -54,6 +55,15 @@ constexpr std::array<bool, 256> bare_stops() {
   return t;
 }
 constexpr std::array<bool, 256> kBareStop = bare_stops();
+
+// Bytes the formatter acts on outside strings (and lead bytes, whose characters it copies whole).
+constexpr std::array<bool, 256> format_stops() {
+  std::array<bool, 256> t{};
+  for (char c : {'"', '\r', '\n', ' ', '\t', '{', '[', '}', ']', ':', ','}) t[static_cast<unsigned char>(c)] = true;
+  mark_leads(t);
+  return t;
+}
+constexpr std::array<bool, 256> kFormatStop = format_stops();
 
 // Scans a run of bytes up to the first stop byte that stands as a character of its own; GBK
 // characters inside the run are stepped over whole. `pending` is set when the run ends on a lead
@@ -151,6 +161,8 @@ NodeTable& NodeTable::operator=(const NodeTable& other) {
 NodeTable::Slot& NodeTable::push_back() {
   if ((size_ & (kBlockSize - 1)) == 0 && (size_ >> kBlockBits) == blocks_.size()) {
     blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlockSize));
+    // Small documents stay in small pages; a second block means a big one.
+    if (blocks_.size() > 1) advise_large_pages(blocks_.back().get(), kBlockSize * sizeof(Slot));
   }
   Slot& s = slot(size_++);
   s = Slot{};
@@ -583,6 +595,7 @@ bool JsonDocument::parse_bytes(const char* data, std::size_t size) {
   // Names and values are never longer than the text they come from, so the buffer is reserved
   // once; pages it never writes cost nothing.
   table_->texts_.reserve(size + 64);
+  advise_large_pages(table_->texts_.data(), size + 64);
   feed_bytes(data, size);
   return node_count() > 1 && error_ == Error::none;
 }
@@ -595,7 +608,7 @@ Text JsonDocument::indent_text(int n) {
 
 std::optional<Text> JsonDocument::format(std::string_view text) {
   Text out;
-  out.reserve(text.size() + text.size() / 2 + 64);
+  reserve_large(out, text.size() + text.size() / 2 + 64);
   // The deepest indentation ever written, made once; every line end copies a prefix of it.
   static const std::string kIndent = "\r\n" + std::string(static_cast<std::size_t>(kMaxNesting), '\t');
   int level = 0;
@@ -664,14 +677,20 @@ std::optional<Text> JsonDocument::format(std::string_view text) {
         out += ',';
         indent(level);
         break;
-      default:
+      default: {
         if (is_lead(c)) {
           const std::size_t len = codec::char_length(text, i);
           out.append(begin + i, len);
           i += len;
           continue;
         }
-        out += c;
+        // A number or a bare word: copied up to the next byte that means something here.
+        std::size_t j = i + 1;
+        while (j < n && !kFormatStop[static_cast<unsigned char>(begin[j])]) ++j;
+        out.append(begin + i, j - i);
+        i = j;
+        continue;
+      }
     }
     ++i;
   }

@@ -88,10 +88,11 @@ class NodeTable {
   static constexpr std::uint64_t kElementName = std::uint64_t{1} << 51;
   static constexpr int kDepthShift = 52;
   static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << 48) - 1;
+  // Trivial on purpose: a fresh block is not written until its slots are used.
   struct Slot {
-    std::uint64_t bits = 0;
-    std::uint32_t name_len = 0;   // the element index when the name is generated
-    std::uint32_t value_len = 0;  // the member or element count of an object or array
+    std::uint64_t bits;
+    std::uint32_t name_len;   // the element index when the name is generated
+    std::uint32_t value_len;  // the member or element count of an object or array
     std::uint64_t offset() const { return bits & kOffsetMask; }
     void set_offset(std::uint64_t off) { bits = (bits & ~kOffsetMask) | (off & kOffsetMask); }
     void set_kind(int kind) {
@@ -105,7 +106,7 @@ class NodeTable {
   };
   // Slots live in fixed blocks, so a growing table never copies itself (and never needs twice
   // its size for a moment, as a doubling array does).
-  static constexpr std::size_t kBlockBits = 16;
+  static constexpr std::size_t kBlockBits = 18;
   static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
 
   Slot& slot(std::size_t i) { return blocks_[i >> kBlockBits][i & (kBlockSize - 1)]; }
