@@ -18,12 +18,12 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codec/gbk_walk.h"
-#include "codec/qt_text.h"
 #include "json/big_buffer.h"
 #include "json/json_compress.h"
 #include "json/json_document.h"
 #include "json/json_ops.h"
 #include "json/json_tree.h"
+#include "json/text_blocks.h"
 
 namespace cli {
 namespace {
@@ -43,19 +43,6 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 
 const std::string kTooDeep = "json: objects and arrays nest deeper than " + std::to_string(json::kMaxNesting) +
                              " levels; the text is refused\n";
-
-bool is_ascii(std::string_view s) {
-  const char* p = s.data();
-  const char* end = p + s.size();
-  std::uint64_t acc = 0;
-  for (; end - p >= 8; p += 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    acc |= w;
-  }
-  for (; p < end; ++p) acc |= static_cast<unsigned char>(*p);
-  return (acc & 0x8080808080808080ULL) == 0;
-}
 
 // Bytes read from standard input into memory that is neither zero-filled first nor moved while it
 // grows when the size is known (a file); a pipe grows it by doubling.
@@ -102,41 +89,11 @@ class Input {
   std::optional<Text> converted_;
 };
 
-// UTF-8 to GBK a block at a time, so the conversion's working copies stay small whatever the size
-// of the text. Blocks end between two ASCII characters: no character is cut there and composing
-// (which the conversion does) never reaches across, as an ASCII character composes with nothing.
-Text gbk_in_blocks(std::string_view utf8) {
-  if (is_ascii(utf8)) return Text(utf8);
-  Text out;
-  json::reserve_large(out, utf8.size());
-  while (!utf8.empty()) {
-    std::size_t cut = utf8.size();
-    if (cut > kBlock) {
-      cut = std::string_view::npos;
-      for (std::size_t i = kBlock; i < utf8.size() && i < 2 * kBlock; ++i) {
-        if (static_cast<unsigned char>(utf8[i - 1]) < 0x80 && static_cast<unsigned char>(utf8[i]) < 0x80) {
-          cut = i;
-          break;
-        }
-      }
-      if (cut == std::string_view::npos) cut = utf8.size();  // no such place near: the rest at once
-    }
-    const std::string_view piece = utf8.substr(0, cut);
-    if (is_ascii(piece)) {
-      out.append(piece);
-    } else {
-      out += codec::gbk(piece);
-    }
-    utf8.remove_prefix(cut);
-  }
-  return out;
-}
-
 // The input as GBK text: --text or standard input, converted from UTF-8 unless --gbk.
 std::unique_ptr<Input> read_json_input(const Io& io) {
   auto input = std::make_unique<Input>();
   if (io.text) {
-    input->converted_ = io.gbk ? *io.text : gbk_in_blocks(*io.text);
+    input->converted_ = io.gbk ? *io.text : json::gbk_from_utf8(*io.text);
     return input;
   }
   if (!input->raw_.read_stdin()) {
@@ -144,8 +101,8 @@ std::unique_ptr<Input> read_json_input(const Io& io) {
     return nullptr;
   }
   // ASCII is the same in UTF-8 and GBK, so many documents need no conversion at all.
-  if (!io.gbk && !is_ascii(input->raw_.view())) {
-    input->converted_ = gbk_in_blocks(input->raw_.view());
+  if (!io.gbk && !json::is_ascii(input->raw_.view())) {
+    input->converted_ = json::gbk_from_utf8(input->raw_.view());
     input->raw_ = RawInput();
   }
   return input;
@@ -161,11 +118,7 @@ class Output {
   // GBK text, converted to UTF-8 unless --gbk.
   void text(std::string_view gbk) {
     flush();
-    while (!gbk.empty()) {
-      const std::size_t cut = gbk.size() <= kBlock ? gbk.size() : piece_end(gbk);
-      converted(gbk.substr(0, cut));
-      gbk.remove_prefix(cut);
-    }
+    converted(gbk);
   }
   // One row of cells: TAB between, LF at the end; backslash, TAB, CR and LF escaped in cells.
   void row(std::initializer_list<std::string_view> cells) {
@@ -186,17 +139,6 @@ class Output {
   }
 
  private:
-  // A cut within the first block that falls between characters: after a byte below "0", which is
-  // never part of a GBK character. Without one (a block of Chinese text alone) the walk decides.
-  static std::size_t piece_end(std::string_view gbk) {
-    for (std::size_t i = kBlock; i > kBlock - 4096; --i) {
-      if (static_cast<unsigned char>(gbk[i - 1]) < 0x30) return i;
-    }
-    std::size_t i = 0;
-    while (i < kBlock) i += codec::char_length(gbk, i);
-    return i;
-  }
-
   void escape_cell(std::string_view cell) {
     static constexpr auto kAttention = [] {
       std::array<bool, 256> t{};
@@ -231,9 +173,8 @@ class Output {
   }
 
   void converted(std::string_view gbk) {
-    if (gbk_ || is_ascii(gbk)) return write_all(gbk);
-    const std::string utf8 = codec::utf8(Text(gbk));
-    write_all(utf8);
+    if (gbk_) return write_all(gbk);
+    json::utf8_from_gbk(gbk, [this](std::string_view utf8) { write_all(utf8); });
   }
 
   void write_all(std::string_view bytes) {
