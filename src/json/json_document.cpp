@@ -161,8 +161,6 @@ NodeTable& NodeTable::operator=(const NodeTable& other) {
 NodeTable::Slot& NodeTable::push_back() {
   if ((size_ & (kBlockSize - 1)) == 0 && (size_ >> kBlockBits) == blocks_.size()) {
     blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlockSize));
-    // Small documents stay in small pages; a second block means a big one.
-    if (blocks_.size() > 1) advise_large_pages(blocks_.back().get(), kBlockSize * sizeof(Slot));
   }
   Slot& s = slot(size_++);
   s = Slot{};

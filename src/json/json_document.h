@@ -106,7 +106,7 @@ class NodeTable {
   };
   // Slots live in fixed blocks, so a growing table never copies itself (and never needs twice
   // its size for a moment, as a doubling array does).
-  static constexpr std::size_t kBlockBits = 18;
+  static constexpr std::size_t kBlockBits = 14;
   static constexpr std::size_t kBlockSize = std::size_t{1} << kBlockBits;
 
   Slot& slot(std::size_t i) { return blocks_[i >> kBlockBits][i & (kBlockSize - 1)]; }
