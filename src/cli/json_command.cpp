@@ -53,16 +53,25 @@ class RawInput {
     if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
       grow(static_cast<std::size_t>(st.st_size) + 1);
     }
+    constexpr std::size_t kProbe = 64 * 1024;
     for (;;) {
-      if (capacity_ - size_ < 64 * 1024) grow(std::max(capacity_ * 2, size_ + kBlock));
-      const ssize_t n = ::read(STDIN_FILENO, bytes_.get() + size_, capacity_ - size_);
-      if (n > 0) {
-        size_ += static_cast<std::size_t>(n);
-      } else if (n == 0) {
-        return true;
-      } else if (errno != EINTR) {
-        return false;
+      ssize_t n;
+      if (capacity_ - size_ >= kProbe) {
+        n = ::read(STDIN_FILENO, bytes_.get() + size_, capacity_ - size_);
+        if (n > 0) size_ += static_cast<std::size_t>(n);
+      } else {
+        // Near the end of the room (or of a file read whole): a small read finds out whether
+        // more comes before the buffer is made to grow.
+        char probe[kProbe];
+        n = ::read(STDIN_FILENO, probe, sizeof probe);
+        if (n > 0) {
+          grow(std::max(capacity_ * 2, size_ + kBlock));
+          std::memcpy(bytes_.get() + size_, probe, static_cast<std::size_t>(n));
+          size_ += static_cast<std::size_t>(n);
+        }
       }
+      if (n == 0) return true;
+      if (n < 0 && errno != EINTR) return false;
     }
   }
   std::string_view view() const { return {bytes_.get(), size_}; }
@@ -89,56 +98,66 @@ class Input {
   std::optional<Text> converted_;
 };
 
-// The input as GBK text: --text or standard input, converted from UTF-8 unless --gbk.
-std::unique_ptr<Input> read_json_input(const Io& io) {
+// The input as it came: --text or all of standard input.
+std::unique_ptr<Input> read_raw_input(const Io& io) {
   auto input = std::make_unique<Input>();
   if (io.text) {
-    input->converted_ = io.gbk ? *io.text : json::gbk_from_utf8(*io.text);
-    return input;
-  }
-  if (!input->raw_.read_stdin()) {
+    input->converted_ = *io.text;
+  } else if (!input->raw_.read_stdin()) {
     std::fprintf(stderr, "json: cannot read standard input: %s\n", std::strerror(errno));
     return nullptr;
-  }
-  // ASCII is the same in UTF-8 and GBK, so many documents need no conversion at all.
-  if (!io.gbk && !json::is_ascii(input->raw_.view())) {
-    input->converted_ = json::gbk_from_utf8(input->raw_.view());
-    input->raw_ = RawInput();
   }
   return input;
 }
 
-// Standard output through large writes; a failed write is remembered and reported once.
+// The input as GBK text: converted from UTF-8 unless --gbk (ASCII, the same in both, as it is).
+std::unique_ptr<Input> read_json_input(const Io& io) {
+  std::unique_ptr<Input> input = read_raw_input(io);
+  if (!input || io.gbk || json::is_ascii(input->view())) return input;
+  Text converted = json::gbk_from_utf8(input->view());
+  input->raw_ = RawInput();
+  input->converted_ = std::move(converted);
+  return input;
+}
+
+// Standard output through one buffer written in large pieces; a failed write is remembered and
+// reported once.
 class Output {
  public:
-  explicit Output(const Io& io) : gbk_(io.gbk) { pending_.reserve(kBlock + 4096); }
+  explicit Output(const Io& io) : gbk_(io.gbk) {
+    rows_.reserve(kRows + 4096);
+    ready_.reserve(kBlock + kRows * 2);
+  }
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
 
   // GBK text, converted to UTF-8 unless --gbk.
   void text(std::string_view gbk) {
-    flush();
-    converted(gbk);
+    convert_rows();
+    convert(gbk);
   }
   // One row of cells: TAB between, LF at the end; backslash, TAB, CR and LF escaped in cells.
   void row(std::initializer_list<std::string_view> cells) {
     bool first = true;
     for (std::string_view cell : cells) {
-      if (!first) pending_ += '\t';
+      if (!first) rows_ += '\t';
       first = false;
       escape_cell(cell);
     }
-    pending_ += '\n';
-    if (pending_.size() >= kBlock) flush();
+    rows_ += '\n';
+    if (rows_.size() >= kRows) convert_rows();
   }
-  // Writes what is pending; false when any write failed.
+  // Writes what is left; false when any write failed.
   bool finish() {
-    flush();
+    convert_rows();
+    write_ready();
     if (!ok_) std::fprintf(stderr, "json: cannot write standard output: %s\n", std::strerror(error_));
     return ok_;
   }
 
  private:
+  static constexpr std::size_t kRows = 64 * 1024;
+
   void escape_cell(std::string_view cell) {
     static constexpr auto kAttention = [] {
       std::array<bool, 256> t{};
@@ -150,48 +169,55 @@ class Output {
     while (i < cell.size()) {
       std::size_t j = i;
       while (j < cell.size() && !kAttention[static_cast<unsigned char>(cell[j])]) ++j;
-      pending_.append(cell.data() + i, j - i);
+      rows_.append(cell.data() + i, j - i);
       if (j == cell.size()) return;
       const char c = cell[j];
       if (codec::is_gbk_lead(static_cast<unsigned char>(c))) {
         // A trail byte may equal a backslash; the character is copied whole.
         const std::size_t len = codec::char_length(cell, j);
-        pending_.append(cell.data() + j, len);
+        rows_.append(cell.data() + j, len);
         i = j + len;
         continue;
       }
-      pending_ += '\\';
-      pending_ += c == '\\' ? '\\' : c == '\t' ? 't' : c == '\r' ? 'r' : 'n';
+      rows_ += '\\';
+      rows_ += c == '\\' ? '\\' : c == '\t' ? 't' : c == '\r' ? 'r' : 'n';
       i = j + 1;
     }
   }
 
-  void flush() {
-    if (pending_.empty()) return;
-    converted(pending_);
-    pending_.clear();
+  void convert_rows() {
+    if (rows_.empty()) return;
+    convert(rows_);
+    rows_.clear();
   }
 
-  void converted(std::string_view gbk) {
-    if (gbk_) return write_all(gbk);
-    json::utf8_from_gbk(gbk, [this](std::string_view utf8) { write_all(utf8); });
+  void convert(std::string_view gbk) {
+    if (gbk_) {
+      ready_.append(gbk);
+    } else {
+      json::utf8_from_gbk(gbk, [this](std::string_view utf8) { ready_.append(utf8); });
+    }
+    if (ready_.size() >= kBlock) write_ready();
   }
 
-  void write_all(std::string_view bytes) {
+  void write_ready() {
+    std::string_view bytes = ready_;
     while (ok_ && !bytes.empty()) {
       const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         ok_ = false;
         error_ = n < 0 ? errno : EIO;
-        return;
+        break;
       }
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
+    ready_.clear();
   }
 
   bool gbk_;
-  Text pending_;
+  Text rows_;
+  std::string ready_;
   bool ok_ = true;
   int error_ = 0;
 };
@@ -293,35 +319,58 @@ int path(Args& args, const Io& io) {
   return finish(out, 0);
 }
 
-int transform(const std::string& command, const Io& io) {
+// Format and remove-escapes work through the document a piece at a time as it is converted, and
+// write as they go: neither a converted copy of the input nor the whole result is ever held.
+int stream(const std::string& command, const Io& io) {
+  std::unique_ptr<Input> input = read_raw_input(io);
+  if (!input) return 1;
+  const std::string_view text = input->view();
+  const bool format = command == "format";
+  // Nothing is written for a document the formatter would refuse.
+  if (format && !json::nesting_within_limit(text, io.gbk)) {
+    std::fputs(kTooDeep.c_str(), stderr);
+    return 1;
+  }
+  Output out(io);
+  json::Formatter formatter;
+  Text piece;
+  bool ok = true;
+  json::for_each_gbk_piece(text, !io.gbk, [&](std::string_view gbk) {
+    if (!ok) return;
+    piece.clear();
+    if (format) {
+      ok = formatter.feed(gbk, piece);
+    } else {
+      piece = json::strip_escapes(gbk);
+    }
+    out.text(piece);
+  });
+  if (!out.finish()) return 1;
+  if (!ok) {
+    std::fputs(kTooDeep.c_str(), stderr);
+    return 1;
+  }
+  return 0;
+}
+
+int compress(const Io& io) {
   Text result;
   {
     std::unique_ptr<Input> input = read_json_input(io);
     if (!input) return 1;
-    if (command == "format") {
-      auto r = json::JsonDocument::format(input->view());
-      if (!r) {
-        std::fputs(kTooDeep.c_str(), stderr);
-        return 1;
-      }
-      result = std::move(*r);
-    } else if (command == "strip-escapes") {
-      result = json::strip_escapes(input->view());
-    } else {
-      json::Compressed r = json::compress_json(input->view());
-      if (!r) {
-        // The page keeps the text the minifier rejected; so does the command, and says why.
-        Output out(io);
-        out.text(input->view());
-        if (!out.finish()) return 1;
-        std::fputs(r.error == json::Compressed::Error::too_deep
-                       ? kTooDeep.c_str()
-                       : "json: the minifier rejected the text (an unterminated string, comment or expression)\n",
-                   stderr);
-        return 1;
-      }
-      result = std::move(r.text);
+    json::Compressed r = json::compress_json(input->view());
+    if (!r) {
+      // The page keeps the text the minifier rejected; so does the command, and says why.
+      Output out(io);
+      out.text(input->view());
+      if (!out.finish()) return 1;
+      std::fputs(r.error == json::Compressed::Error::too_deep
+                     ? kTooDeep.c_str()
+                     : "json: the minifier rejected the text (an unterminated string, comment or expression)\n",
+                 stderr);
+      return 1;
     }
+    result = std::move(r.text);
   }
   Output out(io);
   out.text(result);
@@ -351,7 +400,7 @@ int run_json(std::vector<std::string> raw) {
   }
   if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
   if (!args.rest().empty()) return usage_error("json " + command + " takes no arguments");
-  return transform(command, io);
+  return command == "compress" ? compress(io) : stream(command, io);
 }
 
 int run_codegen_json(std::vector<std::string> raw) {

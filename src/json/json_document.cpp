@@ -604,51 +604,46 @@ Text JsonDocument::indent_text(int n) {
   return t;
 }
 
-std::optional<Text> JsonDocument::format(std::string_view text) {
-  Text out;
-  reserve_large(out, text.size() + text.size() / 2 + 64);
+bool Formatter::feed(std::string_view text, Text& out) {
   // The deepest indentation ever written, made once; every line end copies a prefix of it.
   static const std::string kIndent = "\r\n" + std::string(static_cast<std::size_t>(kMaxNesting), '\t');
-  int level = 0;
-  bool in_string = false;
-  bool escape = false;
   auto indent = [&](int n) { out.append(kIndent, 0, 2 + static_cast<std::size_t>(n > 0 ? n : 0)); };
   const char* const begin = text.data();
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
     const char c = begin[i];
-    if (in_string) {
+    if (in_string_) {
       // Copy the run up to the next quote, backslash or GBK character at once.
       std::size_t j = i;
       while (j < n && !kStringStop[static_cast<unsigned char>(begin[j])]) ++j;
       if (j > i) {
         out.append(begin + i, j - i);
-        escape = false;
+        escape_ = false;
         i = j;
         continue;
       }
       if (is_lead(c)) {
         const std::size_t len = codec::char_length(text, i);
         out.append(begin + i, len);
-        escape = false;
+        escape_ = false;
         i += len;
         continue;
       }
       out += c;
       ++i;
       if (c == '\\') {
-        escape = !escape;
-      } else if (c == '"' && !escape) {
-        in_string = false;
+        escape_ = !escape_;
+      } else if (c == '"' && !escape_) {
+        in_string_ = false;
       } else {
-        escape = false;  // an escaped quote, or a line end kept inside the string
+        escape_ = false;  // an escaped quote, or a line end kept inside the string
       }
       continue;
     }
     switch (c) {
       case '"':
-        in_string = true;
+        in_string_ = true;
         out += c;
         break;
       case '\r':
@@ -658,14 +653,14 @@ std::optional<Text> JsonDocument::format(std::string_view text) {
         break;
       case '{':
       case '[':
-        if (++level > kMaxNesting) return std::nullopt;
+        if (++level_ > kMaxNesting) return false;
         out += c;
-        indent(level);
+        indent(level_);
         break;
       case '}':
       case ']':
-        --level;
-        indent(level);
+        --level_;
+        indent(level_);
         out += c;
         break;
       case ':':
@@ -673,7 +668,7 @@ std::optional<Text> JsonDocument::format(std::string_view text) {
         break;
       case ',':
         out += ',';
-        indent(level);
+        indent(level_);
         break;
       default: {
         if (is_lead(c)) {
@@ -692,7 +687,47 @@ std::optional<Text> JsonDocument::format(std::string_view text) {
     }
     ++i;
   }
+  return true;
+}
+
+std::optional<Text> JsonDocument::format(std::string_view text) {
+  Text out;
+  reserve_large(out, text.size() + text.size() / 2 + 64);
+  Formatter formatter;
+  if (!formatter.feed(text, out)) return std::nullopt;
   return out;
+}
+
+bool nesting_within_limit(std::string_view text, bool gbk) {
+  // The formatter's view of strings and brackets, without its output. In UTF-8 no byte of a
+  // character of several bytes is ASCII, so there every byte stands alone.
+  int level = 0;
+  bool in_string = false;
+  bool escape = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (gbk && is_lead(c)) {
+      i += codec::char_length(text, i);
+      escape = false;
+      continue;
+    }
+    ++i;
+    if (in_string) {
+      if (c == '\\') {
+        escape = !escape;
+      } else {
+        if (c == '"' && !escape) in_string = false;
+        escape = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++level > kMaxNesting) return false;
+    } else if (c == '}' || c == ']') {
+      --level;
+    }
+  }
+  return true;
 }
 
 Text JsonDocument::unescape(std::string_view text) {

@@ -221,6 +221,24 @@ class JsonDocument {
   std::size_t buffer_start_ = 0;
 };
 
+// The re-indenter of JsonDocument::format fed a piece at a time, so a document can be formatted as
+// it is read and written; pieces must end between characters.
+class Formatter {
+ public:
+  // Appends the piece re-indented to out; false (and stops) when brackets nest deeper than
+  // kMaxNesting.
+  bool feed(std::string_view piece, Text& out);
+
+ private:
+  int level_ = 0;
+  bool in_string_ = false;
+  bool escape_ = false;
+};
+
+// True when the brackets outside strings nest at most kMaxNesting deep, as the formatter counts
+// them; the text is program text (gbk) or UTF-8, where strings and brackets stand the same.
+bool nesting_within_limit(std::string_view text, bool gbk);
+
 // Number recognition: true when `t` is exactly the decimal text of the number it converts to.
 bool is_canonical_number(std::string_view t);
 

@@ -10,7 +10,9 @@
 namespace json {
 namespace {
 
-constexpr std::size_t kBlock = std::size_t{1} << 20;
+// Small enough that the converter's working copies stay in the cache and are reused from block to
+// block, instead of being fresh (and cleared) memory each time.
+constexpr std::size_t kBlock = std::size_t{64} << 10;
 
 // A cut after about a block of UTF-8 between two ASCII characters: no character is cut there, and
 // composing (which the conversion does) never reaches across, as an ASCII character composes with
@@ -50,20 +52,24 @@ bool is_ascii(std::string_view bytes) {
   return (acc & 0x8080808080808080ULL) == 0;
 }
 
+void for_each_gbk_piece(std::string_view text, bool utf8, const std::function<void(std::string_view)>& sink) {
+  while (!text.empty()) {
+    const std::size_t cut = utf8 ? utf8_cut(text) : gbk_cut(text);
+    const std::string_view piece = text.substr(0, cut);
+    if (!utf8 || is_ascii(piece)) {
+      sink(piece);
+    } else {
+      sink(codec::gbk(piece));
+    }
+    text.remove_prefix(cut);
+  }
+}
+
 Text gbk_from_utf8(std::string_view utf8) {
   if (is_ascii(utf8)) return Text(utf8);
   Text out;
   reserve_large(out, utf8.size());
-  while (!utf8.empty()) {
-    const std::size_t cut = utf8_cut(utf8);
-    const std::string_view piece = utf8.substr(0, cut);
-    if (is_ascii(piece)) {
-      out.append(piece);
-    } else {
-      out += codec::gbk(piece);
-    }
-    utf8.remove_prefix(cut);
-  }
+  for_each_gbk_piece(utf8, true, [&out](std::string_view piece) { out.append(piece); });
   return out;
 }
 

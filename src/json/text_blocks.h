@@ -15,6 +15,10 @@ bool is_ascii(std::string_view bytes);
 
 // UTF-8 to GBK text, as codec::gbk converts it.
 Text gbk_from_utf8(std::string_view utf8);
+// The same handed to `sink` in pieces of about 64 KiB that end between characters, so an operation
+// can work through a document without a whole converted copy. With utf8 false the text is GBK
+// already and is only cut.
+void for_each_gbk_piece(std::string_view text, bool utf8, const std::function<void(std::string_view)>& sink);
 
 // GBK text to UTF-8, as codec::utf8 converts it, handed to `sink` in pieces of about a megabyte
 // that end between characters.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
 #include "json/json_compress.h"
 #include "json/json_ops.h"
@@ -282,6 +283,8 @@ TEST(JsonDocument, CharactersSplitBetweenFeeds) {
   std::vector<JsonNode> expected;
   whole.all_nodes(expected);
   ASSERT_EQ(expected.size(), 2 + 2 * std::size(kWide) + 1);
+  const std::optional<Text> formatted = JsonDocument::format(text);
+  ASSERT_TRUE(formatted);
   for (std::size_t cut = 1; cut < text.size(); ++cut) {
     JsonDocument doc;
     doc.feed_text(text.substr(0, cut));
@@ -289,6 +292,13 @@ TEST(JsonDocument, CharactersSplitBetweenFeeds) {
     std::vector<JsonNode> got;
     doc.all_nodes(got);
     EXPECT_EQ(got, expected) << "cut at " << cut;
+    // The formatter is fed whole characters only, so it is cut where a character starts.
+    if (codec::char_length(text, cut - 1) != 1 || static_cast<unsigned char>(text[cut - 1]) >= 0x80) continue;
+    json::Formatter formatter;
+    Text pieces;
+    ASSERT_TRUE(formatter.feed(std::string_view(text).substr(0, cut), pieces));
+    ASSERT_TRUE(formatter.feed(std::string_view(text).substr(cut), pieces));
+    EXPECT_EQ(pieces, *formatted) << "cut at " << cut;
   }
 }
 
@@ -307,6 +317,7 @@ TEST(JsonDocument, NestingDeeperThanTheLimitIsRefused) {
     EXPECT_EQ(doc.nodes().depth(doc.nodes().size() - 1), limit + 1);
     EXPECT_TRUE(JsonDocument::format(at_limit));
     EXPECT_TRUE(json::compress_json(at_limit));
+    EXPECT_TRUE(json::nesting_within_limit(at_limit, true));
   }
   for (const Text& deeper : {nested(limit + 1), objects(limit + 1), "x" + nested(100000)}) {
     JsonDocument doc;
@@ -315,7 +326,16 @@ TEST(JsonDocument, NestingDeeperThanTheLimitIsRefused) {
     EXPECT_EQ(doc.node_count(), limit + 1);  // what was read before the limit stays
     EXPECT_EQ(JsonDocument::format(deeper), std::nullopt);
     EXPECT_EQ(json::compress_json(deeper).error, json::Compressed::Error::too_deep);
+    EXPECT_FALSE(json::nesting_within_limit(deeper, true));
+    EXPECT_FALSE(json::nesting_within_limit(deeper, false));
   }
+  // Brackets inside strings do not count. In UTF-8 every byte stands alone, so D5 5C is two bytes
+  // and the 5C escapes the quote; in GBK it is one character and the quote ends the string.
+  const Text in_strings = "[\"" + std::string(600, '[') + "\"]";
+  EXPECT_TRUE(json::nesting_within_limit(in_strings, true));
+  const Text after_wide = "[\"\xD5\x5C\"" + std::string(600, '[') + "]";
+  EXPECT_TRUE(json::nesting_within_limit(after_wide, false));
+  EXPECT_FALSE(json::nesting_within_limit(after_wide, true));
   // Depth counts open containers, not how many were ever opened.
   Text wide;
   for (int i = 0; i < 3 * limit; ++i) wide += "[[1]],";
