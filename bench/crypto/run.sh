@@ -1,35 +1,123 @@
 #!/usr/bin/env bash
-# Runs our crypto benchmarks beside crypto-js in node and `openssl speed`, and prints the ratios.
+# The cipher commands as a user runs them: moheng-cli as a whole process beside `openssl enc` on the
+# same 64 MiB text with the same key and IV, outputs compared byte for byte before any time is
+# printed. Times are processor time (user + system, best of three: the machine is shared, so wall
+# time mostly measures the other users; the best wall time is printed beside it), with each
+# process's peak memory from /usr/bin/time -v. Ratios are peer / ours. Then, labelled as such, the
+# in-memory micro-benchmarks: the cipher core alone, the search beside crypto-js in node and
+# `openssl speed`.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 build="${MOHENG_BENCH_BUILD:-$root/build-bench}"
+cmake --build "$build" -j2 --target moheng-cli crypto_bench >/dev/null
+cli="$build/src/cli/moheng-cli"
 bin="$build/bench/crypto/crypto_bench"
-# The peers: node comes with the project's setup; the openssl command line is installed when missing.
-if ! command -v openssl >/dev/null 2>&1; then
+
+# The peers and the meter: openssl's command line and GNU time are installed when missing; node
+# comes with the project's setup.
+missing=()
+command -v openssl >/dev/null 2>&1 || missing+=(openssl)
+[ -x /usr/bin/time ] || missing+=(time)
+if [ ${#missing[@]} -gt 0 ]; then
   SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get install -y -qq --no-install-recommends openssl >/dev/null
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
-json="$(mktemp)"
-trap 'rm -f "$json"' EXIT
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+size=$((64 * 1024 * 1024))
+line='The quick brown fox jumps over the lazy dog 0123456789, key and IV as the page takes them.'
+{ yes "$line" || true; } | head -c "$size" >"$work/plain.txt"
+key=1234567890123456
+iv=abcdefghijklmnop
+hex() { printf '%s' "$1" | od -An -tx1 | tr -d ' \n'; }
+khex=$(hex "$key")
+ivhex=$(hex "$iv")
+# The passphrase form's input, as `openssl enc` writes it (MD5 key derivation, one round, as
+# CryptoJS has it); openssl warns that this derivation is old, which is the point here.
+openssl enc -aes-256-cbc -md md5 -pass pass:secret -base64 -A -in "$work/plain.txt" -out "$work/salted.b64" 2>/dev/null
+
+# One process under /usr/bin/time -v: "cpu_ns wall_ns peak_kib" on standard output. The command's
+# own standard input and output are the files named.
+measure_once() {  # stdin stdout command...
+  local in=$1 out=$2
+  shift 2
+  /usr/bin/time -v -o "$work/time.txt" "$@" <"$in" >"$out" 2>/dev/null
+  awk -F': ' '
+    /User time/ { u = $2 } /System time/ { s = $2 } /Maximum resident set size/ { m = $2 }
+    /Elapsed \(wall clock\)/ { n = split($2, p, ":"); w = 0; for (i = 1; i <= n; i++) w = w * 60 + p[i] }
+    END { printf "%.0f %.0f %.0f\n", (u + s) * 1e9, w * 1e9, m }' "$work/time.txt"
+}
+
+# Best processor time and best wall time of three runs, and the largest peak memory.
+measure() {  # stdin stdout command...
+  local best_cpu=0 best_wall=0 peak=0 cpu wall mem
+  for _ in 1 2 3; do
+    read -r cpu wall mem < <(measure_once "$@")
+    [ "$cpu" -le 0 ] && cpu=1000000  # below the clock's resolution: count 1 ms
+    [ "$wall" -le 0 ] && wall=1000000
+    if [ "$best_cpu" -eq 0 ] || [ "$cpu" -lt "$best_cpu" ]; then best_cpu=$cpu; fi
+    if [ "$best_wall" -eq 0 ] || [ "$wall" -lt "$best_wall" ]; then best_wall=$wall; fi
+    if [ "$mem" -gt "$peak" ]; then peak=$mem; fi
+  done
+  echo "$best_cpu $best_wall $peak"
+}
+
+printf '%-34s %9s %9s %9s   %9s %9s %9s   %12s %s\n' "64 MiB, whole processes" "ours cpu" "wall" "peak MiB" \
+  "peer cpu" "wall" "peak MiB" "peer/ours" "(goal)"
+row() {  # name, goal, expected-output file, our stdin, our command (array name), peer stdin, peer command (array name)
+  local name=$1 goal=$2 expect=$3 our_in=$4 peer_in=$6
+  local -n our_cmd=$5 peer_cmd=$7
+  # Both must write the expected bytes, or the comparison means nothing.
+  "${our_cmd[@]}" <"$our_in" >"$work/ours.out"
+  "${peer_cmd[@]}" <"$peer_in" >"$work/peer.out" 2>/dev/null
+  if ! cmp -s "$work/ours.out" "$expect" || ! cmp -s "$work/peer.out" "$expect"; then
+    echo "$name: the outputs differ; no time is reported" >&2
+    exit 1
+  fi
+  local o p
+  o=($(measure "$our_in" /dev/null "${our_cmd[@]}"))
+  p=($(measure "$peer_in" /dev/null "${peer_cmd[@]}"))
+  awk -v n="$name" -v g="$goal" -v oc="${o[0]}" -v ow="${o[1]}" -v om="${o[2]}" -v pc="${p[0]}" -v pw="${p[1]}" \
+    -v pm="${p[2]}" 'BEGIN {
+      printf "%-34s %8.2fs %8.2fs %9.0f   %8.2fs %8.2fs %9.0f   %5.2f cpu %5.2f wall (%s)\n", n, oc / 1e9, ow / 1e9,
+        om / 1024, pc / 1e9, pw / 1e9, pm / 1024, pc / oc, pw / ow, g }'
+}
+
+ours_enc=("$cli" cipher encrypt --alg AES --mode 0 --padding 0 --key "$key" --iv "$iv")
+peer_enc=(openssl enc -aes-128-cbc -base64 -A -K "$khex" -iv "$ivhex")
+openssl enc -aes-128-cbc -base64 -A -K "$khex" -iv "$ivhex" -in "$work/plain.txt" -out "$work/cipher.b64"
+row "AES-128-CBC encrypt to Base64" ">= 0.5" "$work/cipher.b64" "$work/plain.txt" ours_enc "$work/plain.txt" peer_enc
+
+ours_dec=("$cli" cipher decrypt --alg AES --mode 0 --padding 0 --key "$key" --iv "$iv")
+peer_dec=(openssl enc -d -aes-128-cbc -base64 -A -K "$khex" -iv "$ivhex")
+row "AES-128-CBC decrypt from Base64" "-" "$work/plain.txt" "$work/cipher.b64" ours_dec "$work/cipher.b64" peer_dec
+
+ours_pass=("$cli" cipher decrypt --alg AES --mode 0 --padding 0 --passphrase secret)
+peer_pass=(openssl enc -d -aes-256-cbc -md md5 -pass pass:secret -base64 -A)
+row "passphrase (Salted__) decrypt" "-" "$work/plain.txt" "$work/salted.b64" ours_pass "$work/salted.b64" peer_pass
+
+echo
+echo "In-memory micro-benchmarks (no process, no input or output conversion):"
+json="$work/bench.json"
 "$bin" --benchmark_format=json --benchmark_min_time=0.5s >"$json" 2>/dev/null ||
   "$bin" --benchmark_format=json --benchmark_min_time=0.5 >"$json"
-
-ours_search_ms=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print([b for b in d["benchmarks"] if b["name"].startswith("BM_DecryptSearch64K")][0]["real_time"])' "$json")
-ours_cbc=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print([b for b in d["benchmarks"] if b["name"]=="BM_Aes128CbcEncrypt/16384"][0]["bytes_per_second"])' "$json")
-ours_cbc_1m=$(python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print([b for b in d["benchmarks"] if b["name"]=="BM_Aes128CbcEncrypt/1048576"][0]["bytes_per_second"])' "$json")
-
 node_search_ms=$(node "$here/search_node.js" "$root/node_modules" 3)
-
 # openssl speed prints thousands of bytes per second for each block size.
-ossl_k=$(openssl speed -evp aes-128-cbc -bytes 16384 -seconds 2 2>/dev/null | awk '/^(AES-128-CBC|aes-128-cbc)/ {v=$NF} END {sub(/k$/, "", v); print v}')
-
-python3 - "$ours_search_ms" "$node_search_ms" "$ours_cbc" "$ours_cbc_1m" "$ossl_k" <<'PY'
-import sys
-ours_ms, node_ms, cbc, cbc1m, ossl_k = map(float, sys.argv[1:])
-ossl = ossl_k * 1000
-print(f"36-combination decrypt search, 64 KiB AES-CBC data: ours {ours_ms:.2f} ms, crypto-js in node {node_ms:.2f} ms"
-      f" -> {node_ms / ours_ms:.1f}x faster (goal >= 20x)")
-print(f"AES-128-CBC encrypt, 16 KiB buffers: ours {cbc / 1e6:.0f} MB/s, openssl speed {ossl / 1e6:.0f} MB/s"
-      f" -> {cbc / ossl:.2f} of openssl (goal >= 0.5); 1 MiB buffers: ours {cbc1m / 1e6:.0f} MB/s")
+ossl_k=$(openssl speed -evp aes-128-cbc -bytes 16384 -seconds 2 2>/dev/null |
+  awk '/^(AES-128-CBC|aes-128-cbc)/ {v=$NF} END {sub(/k$/, "", v); print v}')
+python3 - "$json" "$node_search_ms" "$ossl_k" <<'PY'
+import json, sys
+d = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]}
+node_ms, ossl = float(sys.argv[2]), float(sys.argv[3]) * 1000
+search = d["BM_DecryptSearch64K"]["cpu_time"]
+core = d["BM_RunCipherEncrypt64M"]
+print(f"  run_cipher encrypt, 64 MiB text to Base64 (the core of the command above): {core['cpu_time']:.0f} ms processor time")
+print(f"  36-combination decrypt search, 64 KiB AES-CBC data: ours {search:.2f} ms, crypto-js in node {node_ms:.2f} ms"
+      f" -> peer/ours {node_ms / search:.1f}")
+for n in ("BM_Aes128CbcEncrypt/16384", "BM_Aes128CbcEncrypt/1048576"):
+    bps = d[n]["bytes_per_second"]
+    print(f"  AES-128-CBC encrypt_bytes, {n.split('/')[1]} B buffers: ours {bps / 1e6:.0f} MB/s,"
+          f" openssl speed (16 KiB) {ossl / 1e6:.0f} MB/s -> ours/openssl {bps / ossl:.2f}")
 PY

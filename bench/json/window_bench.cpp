@@ -20,11 +20,11 @@
 #include <functional>
 #include <string>
 
-#include "app/controls.h"
-#include "app/main_window.h"
-#include "app/paths.h"
-#include "app/services.h"
-#include "app/ui_host.h"
+#include "foundation/controls.h"
+#include "foundation/paths.h"
+#include "foundation/ui_host.h"
+#include "services/services.h"
+#include "window/main_window.h"
 #include "json/json_editor.h"
 #include "json/json_panel.h"
 

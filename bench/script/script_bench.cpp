@@ -2,6 +2,7 @@
 // trip through the plug-in after start. run.sh runs the same MD5 script in node beside it.
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <fstream>
 #include <sstream>
 
@@ -52,4 +53,11 @@ BENCHMARK(BM_V8SmallCallRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(50
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The system engine needs an application object.
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/loader/plugin_exports.h"
+#include "foundation/loader/plugin_exports.h"
 
 namespace {
 

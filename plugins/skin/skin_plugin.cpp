@@ -26,7 +26,7 @@
 #include <array>
 #include <cstring>
 
-#include "app/loader/plugin_exports.h"
+#include "foundation/loader/plugin_exports.h"
 
 namespace {
 

@@ -1,30 +1,42 @@
 #pragma once
-// One node child process running the driver script, spoken to over a socket pair.
+// The node children of one V8 context. Every run gets a child of its own, started before it is
+// needed and ended after its one reply, so nothing a script does reaches another script's run.
 #include <string>
-#include <sys/types.h>
+#include <thread>
+
+#include "child.h"
+#include "frames.h"
+#include "sandbox.h"
 
 namespace v8host {
 
-// The node executable: $MOHENG_NODE when set, else the usual places and PATH; "" when none.
-std::string find_node();
-
 class NodeChild {
  public:
-  NodeChild() = default;
+  // `script` is what node runs (tests give their own); empty for the driver.
+  explicit NodeChild(std::string script = {});
   ~NodeChild();
   NodeChild(const NodeChild&) = delete;
   NodeChild& operator=(const NodeChild&) = delete;
 
-  // Starts the child when it is not running; false when node cannot be started.
-  bool ensure_started();
-  // Sends one request frame and waits up to wait_ms for the answer frame. On time-out or a broken
-  // child the process is killed (the next request starts a fresh one) and false is returned.
-  bool round_trip(const std::string& request, std::string& answer, int wait_ms);
-  void stop();
+  // Plans the sandbox in the background: probing node and checking the sandbox takes a moment.
+  void prepare();
+
+  struct Outcome {
+    enum Kind { Reply, Unavailable, StartFailed, TimedOut, Ended, BadReply } kind = Ended;
+    v8host::Reply reply;
+    std::string detail;  // UTF-8: why, for every kind but Reply
+  };
+  // One request in a fresh child, waiting up to wait_ms for its reply.
+  Outcome run(const std::string& request, long long wait_ms);
+  // The plan in use (planned now when prepare was not called).
+  const SandboxPlan& plan();
 
  private:
-  pid_t pid_ = -1;
-  int fd_ = -1;
+  std::string script_;
+  std::string node_;
+  std::thread planner_;
+  const SandboxPlan* plan_ = nullptr;
+  Child next_;
 };
 
 }  // namespace v8host

@@ -1,23 +1,32 @@
-// The V8 host plug-in's exports. Each context handle owns one node child; code and call arrive as
-// GBK texts, the result or the error text goes back into the caller's buffer as GBK.
+// The V8 host plug-in's exports. Each context handle owns its node children; code and call arrive
+// as GBK texts, the result or the error text goes back into the caller's buffer as GBK.
 #include <QJsonDocument>
-#include <cstring>
 #include <QJsonObject>
 #include <QString>
+#include <algorithm>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 
-#include "app/loader/plugin_exports.h"
 #include "codec/qt_text.h"
+#include "foundation/loader/plugin_exports.h"
 #include "node_child.h"
-
 
 namespace {
 
+constexpr int kDefaultTimeLimitMs = 10000;
+// A time limit beyond an hour is a setting gone wrong; the wait below must not overflow either.
+constexpr int kMaxTimeLimitMs = 3600 * 1000;
+// Beyond the script's own limit (which node enforces) the child has this long to boot and answer.
+constexpr long long kGraceMs = 3000;
+// The driver cuts each text to this many characters: no buffer a caller passes holds more.
+constexpr int kMaxReplyChars = 262144;
+
 struct Context {
   v8host::NodeChild child;
-  int time_limit_ms = 10000;
+  int time_limit_ms = kDefaultTimeLimitMs;
+  bool last_failed = false;
 };
 
 std::mutex g_mutex;
@@ -41,14 +50,39 @@ int copy_out(const Text& text, char* buffer, int size) {
   return static_cast<int>(n);
 }
 
+QString one_line(QString s) { return s.replace(QLatin1String("\r"), QString()).replace(QLatin1Char('\n'), QLatin1Char(' ')); }
+
 // The error layout callers read: line 2 the 1-based line, line 5 the description, line 8 the
 // failing source line (split at CR LF).
 Text error_text(int line, const QString& description, const QString& source) {
   QString s = QStringLiteral("V8运行出现错误\r\n%1\r\n\r\n错误描述：\r\n%2\r\n\r\n错误代码：\r\n%3")
                   .arg(line)
-                  .arg(QString(description).replace(QLatin1String("\r"), QString()).replace(QLatin1Char('\n'), QLatin1Char(' ')))
-                  .arg(QString(source).replace(QLatin1String("\r"), QString()).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+                  .arg(one_line(description))
+                  .arg(one_line(source));
   return codec::from_qstring(s);
+}
+
+QString utf8(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// Why a run produced no reply, in the words the result log shows.
+QString outcome_text(const v8host::NodeChild::Outcome& o, int time_limit_ms) {
+  using Outcome = v8host::NodeChild::Outcome;
+  switch (o.kind) {
+    case Outcome::Unavailable:
+      return QStringLiteral("V8沙箱不可用：") + utf8(o.detail);
+    case Outcome::StartFailed:
+      return QStringLiteral("无法启动V8进程：") + utf8(o.detail);
+    case Outcome::TimedOut:
+      return QStringLiteral("Script execution timed out (the V8 process gave no answer within %1 ms and was ended)")
+          .arg(static_cast<long long>(time_limit_ms) + kGraceMs);
+    case Outcome::Ended:
+      return QStringLiteral("V8进程意外结束") + (o.detail.empty() ? QString() : QStringLiteral("（%1）").arg(utf8(o.detail)));
+    case Outcome::BadReply:
+      return QStringLiteral("V8进程的应答无效（%1），已结束该进程").arg(utf8(o.detail));
+    case Outcome::Reply:
+      break;
+  }
+  return {};
 }
 
 }  // namespace
@@ -56,11 +90,13 @@ Text error_text(int line, const QString& description, const QString& source) {
 // 1 when a node executable is there to run scripts with.
 MOHENG_EXPORT(V8EngineAvailable) { return v8host::find_node().empty() ? 0 : 1; }
 
-// Creates a context and starts its node child; the handle, or 0 when node cannot be started.
+// Creates a context; the handle, or 0 without node. Whether node can be sandboxed is found out in
+// the background, and a run that cannot be sandboxed reports why.
 MOHENG_EXPORT(InitializeV8) {
   // a1: the program's path (unused: the child is node itself).
+  if (v8host::find_node().empty()) return 0;
   auto ctx = std::make_unique<Context>();
-  if (!ctx->child.ensure_started()) return 0;
+  ctx->child.prepare();
   std::lock_guard<std::mutex> lock(g_mutex);
   int handle = g_next_handle++;
   g_contexts[handle] = std::move(ctx);
@@ -80,51 +116,59 @@ MOHENG_EXPORT(UninitializeV8) {
   return 1;
 }
 
-// Time limit for each evaluation, in milliseconds (0 keeps the default of 10 s).
+// Time limit for each evaluation, in milliseconds (0 or less keeps the default of 10 s).
 MOHENG_EXPORT(SetTimeLimitV8) {
   const int handle = static_cast<int>(a1);
-  const int ms = static_cast<int>(a2);
+  const intptr_t ms = a2;
   std::lock_guard<std::mutex> lock(g_mutex);
   auto it = g_contexts.find(handle);
   if (it == g_contexts.end()) return 0;
-  it->second->time_limit_ms = ms > 0 ? ms : 10000;
+  it->second->time_limit_ms = ms > 0 ? static_cast<int>(std::min<intptr_t>(ms, kMaxTimeLimitMs)) : kDefaultTimeLimitMs;
   return 1;
 }
 
-// Evaluates code, then call, in a fresh context; writes the call's value as text, or the error
-// text. Returns the number of bytes written.
+// 1 when the last ExecJavaScriptV8 of the handle wrote an error text (the script raised an
+// exception or could not run), 0 when it wrote the call's value, whatever that value says.
+MOHENG_EXPORT(LastRunFailedV8) {
+  const int handle = static_cast<int>(a1);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_contexts.find(handle);
+  return it != g_contexts.end() && it->second->last_failed ? 1 : 0;
+}
+
+// Evaluates code, then call, in a fresh context of a fresh node child; writes the call's value as
+// text, or the error text. Returns the number of bytes written.
 MOHENG_EXPORT(ExecJavaScriptV8) {
   const int handle = static_cast<int>(a1);
   const char* code = reinterpret_cast<const char*>(a2);
   const char* call = reinterpret_cast<const char*>(a3);
   char* buffer = reinterpret_cast<char*>(a4);
-  const int size = static_cast<int>(a5);
-  if (!buffer || size <= 0) return 0;
+  const intptr_t size_arg = a5;
+  if (!buffer || size_arg <= 0 || size_arg > INT32_MAX) return 0;
+  const int size = static_cast<int>(size_arg);
   buffer[0] = '\0';
   std::lock_guard<std::mutex> lock(g_mutex);
   auto it = g_contexts.find(handle);
   if (it == g_contexts.end()) return copy_out(error_text(0, QStringLiteral("V8引擎未初始化"), QString()), buffer, size);
   Context& ctx = *it->second;
+  ctx.last_failed = true;
 
   QJsonObject request;
   request.insert(QStringLiteral("code"), codec::to_qstring(code ? Text(code) : Text()));
   request.insert(QStringLiteral("call"), codec::to_qstring(call ? Text(call) : Text()));
   request.insert(QStringLiteral("timeout"), ctx.time_limit_ms);
+  request.insert(QStringLiteral("limit"), std::min(size, kMaxReplyChars));
   const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
 
-  std::string answer;
-  // node's own limit interrupts a runaway script; ours ends a child that stopped answering at all
-  // (and the next run starts a fresh one).
-  const int wait = ctx.time_limit_ms + 3000;
-  if (!ctx.child.round_trip(std::string(body.constData(), static_cast<size_t>(body.size())), answer, wait)) {
-    return copy_out(error_text(0, QStringLiteral("Script execution timed out or the V8 process ended"), QString()),
-                    buffer, size);
+  // node's own limit interrupts a runaway script; ours ends a child that stopped answering at all.
+  const long long wait = static_cast<long long>(ctx.time_limit_ms) + kGraceMs;
+  const auto outcome = ctx.child.run(std::string(body.constData(), static_cast<size_t>(body.size())), wait);
+  if (outcome.kind != v8host::NodeChild::Outcome::Reply)
+    return copy_out(error_text(0, outcome_text(outcome, ctx.time_limit_ms), QString()), buffer, size);
+  const v8host::Reply& reply = outcome.reply;
+  if (reply.ok) {
+    ctx.last_failed = false;
+    return copy_out(codec::from_qstring(reply.text), buffer, size);
   }
-  const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(answer)).object();
-  if (reply.value(QStringLiteral("ok")).toBool()) {
-    return copy_out(codec::from_qstring(reply.value(QStringLiteral("text")).toString()), buffer, size);
-  }
-  return copy_out(error_text(reply.value(QStringLiteral("line")).toInt(), reply.value(QStringLiteral("description")).toString(),
-                             reply.value(QStringLiteral("source")).toString()),
-                  buffer, size);
+  return copy_out(error_text(reply.line, reply.description, reply.source), buffer, size);
 }

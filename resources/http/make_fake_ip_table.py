@@ -68,7 +68,7 @@ def main():
     def text(row):
         return ("%d.%d.%d.%d" % tuple(row[:4]), "%d.%d.%d.%d" % tuple(row[4:]))
 
-    # Tune the inner ranges' third octets (digit counts only) until the table has its documented size.
+    # Tune the inner ranges' third octets (digit counts only) until the table is WANT_BYTES long.
     def total():
         values = [v for r in FIRST for v in r] + [v for row in rows for v in text(row)] + list(LAST)
         names = sum(len(str(i)) for i in range(RANGES * 2))

@@ -1,12 +1,16 @@
 // The request page's buttons on the command line: the same core calls, the same texts.
 #include <cstdio>
+#include <optional>
 #include <string>
 
-#include "app/snippet.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codec/qt_text.h"
+#include "foundation/settings.h"
+#include "foundation/snippet.h"
 #include "http/capture_analyzer.h"
+#include "http/capture_formats.h"
+#include "http/code_targets.h"
 #include "http/request_codegen.h"
 #include "http/test_run.h"
 #include "http/text_ops.h"
@@ -16,12 +20,90 @@ namespace {
 
 constexpr const char* kHttpHelp =
     "Usage: moheng-cli http COMMAND [field options] [--gbk]\n"
-    "  send [--print PARTS]   the test button; PARTS: body,headers,cookie,merged-cookie,sent-headers,status\n"
+    "  send [--print PARTS] [--max-size BYTES] [--max-time SECONDS]\n"
+    "                         the test button; PARTS: body,headers,cookie,merged-cookie,sent-headers,status,\n"
+    "                         charset (the name of the charset the body was decoded with: from\n"
+    "                         Content-Type, else <meta>, else a byte-order mark, else GBK; --utf8 forces UTF-8)\n"
+    "                         --max-size: largest body accepted (default [Http] MaxBodyBytes, 1 GiB)\n"
+    "                         --max-time: deadline of the whole transfer, fractions allowed\n"
+    "                         (default [Http] DeadlineMs, 300 s)\n"
     "  assemble               the request record after assembly, one part per field\n"
-    "  analyze                the analyzer button with the input as the clipboard text\n"
+    "  analyze [--har-entry N] [--list-entries]\n"
+    "                         the analyzer button with the input as the clipboard text: a raw HTTP/1.x\n"
+    "                         request, an HTTP/2 capture (:method, :authority, :path pseudo-headers), a cURL\n"
+    "                         command (bash or Windows cmd quoting), a fetch call (browser or Node) or a HAR\n"
+    "                         file (entry N, default 1; --list-entries prints number, method, address rows).\n"
+    "                         The format read and the options skipped go to standard error; text in none\n"
+    "                         of these formats exits 1\n"
     "Field options: --url --method N|NAME --data --cookie --referer --user-agent --accept --content-type\n"
     "  --headers TEXT --no-redirect --proxy TEXT --upload FILE --fake-ip 1|2 --engine 0|1 --picture --utf8\n"
-    "  --usc2 --insecure\n";
+    "  --usc2 --insecure\n"
+    "  --http2                send over HTTP/2 (ALPN over https, prior knowledge over plain http)\n"
+    "  --form-utf8            the body and the address's characters go out as UTF-8 (default GBK)\n"
+    "Exit status of send (the reason goes to standard error; what arrived is still printed):\n"
+    "  0 answered   1 no address, body over --max-size, or a damaged gzip body   2 usage error\n"
+    "  3 no connection (bad address, refused, unknown host, connect time-out)\n"
+    "  4 connection reset or closed before the answer was complete\n"
+    "  5 redirect loop, or a redirect from https to plain http refused\n"
+    "  6 response headers too large, or no HTTP answer\n"
+    "  7 certificate refused or secure channel failed\n"
+    "  8 time-out: a silent server, or the transfer passed --max-time\n"
+    "  9 any other transfer failure\n";
+
+// The exit status of a failed transfer; the table is in the help text above.
+int exit_status(http::Failure kind) {
+  using http::Failure;
+  switch (kind) {
+    case Failure::none: return 0;
+    case Failure::body_limit: return 1;
+    case Failure::bad_address:
+    case Failure::connect:
+    case Failure::connect_timeout: return 3;
+    case Failure::reset: return 4;
+    case Failure::redirect_loop:
+    case Failure::redirect_refused: return 5;
+    case Failure::bad_headers: return 6;
+    case Failure::certificate:
+    case Failure::tls: return 7;
+    case Failure::silent:
+    case Failure::deadline: return 8;
+    case Failure::setup:
+    case Failure::cancelled:
+    case Failure::other: return 9;
+  }
+  return 9;
+}
+
+// The window's message on standard error as the command's reason; returns status.
+int report(const Text& message, int status) {
+  fail(message);
+  return status;
+}
+
+// A whole number of bytes, at least 1.
+std::optional<uint64_t> byte_count(const std::string& v) {
+  if (v.empty() || v.size() > 18 || v.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  const uint64_t n = std::stoull(v);
+  if (n == 0) return std::nullopt;
+  return n;
+}
+
+// Seconds as a decimal number ("0.25", "30"), as milliseconds of at least 1; read by hand so no
+// locale can change what the decimal point is.
+std::optional<long long> seconds_ms(const std::string& v) {
+  const size_t point = v.find('.');
+  const std::string whole = v.substr(0, point);
+  const std::string fraction = point == std::string::npos ? std::string() : v.substr(point + 1);
+  auto digits = [](const std::string& d) { return d.find_first_not_of("0123456789") == std::string::npos; };
+  if ((whole.empty() && fraction.empty()) || whole.size() > 8 || !digits(whole) || !digits(fraction)) {
+    return std::nullopt;
+  }
+  long long ms = whole.empty() ? 0 : std::stoll(whole) * 1000;
+  long long scale = 100;
+  for (size_t i = 0; i < fraction.size() && i < 3; ++i, scale /= 10) ms += (fraction[i] - '0') * scale;
+  if (ms < 1) return std::nullopt;
+  return ms;
+}
 
 // Line ends of a --headers value as the page's box would give them: CR LF between lines.
 Text crlf_lines(const Text& text) {
@@ -73,6 +155,8 @@ std::string take_fields(Args& args, http::RequestPage& page) {
   page.utf8 = args.flag("--utf8");
   page.usc2 = args.flag("--usc2");
   page.insecure = args.flag("--insecure");
+  page.http2 = args.flag("--http2");
+  page.form_utf8 = args.flag("--form-utf8");
   if (args.missing_value()) return "an option is missing its value";
   return {};
 }
@@ -88,25 +172,37 @@ int send(Args& args, const Io& io) {
   http::RequestPage page;
   std::string printed = "body";
   if (auto v = args.value("--print")) printed = *v;
+  const std::optional<std::string> max_size = args.value("--max-size");
+  const std::optional<std::string> max_time = args.value("--max-time");
   if (auto e = take_fields(args, page); !e.empty()) return usage_error(e);
   if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
     return usage_error(e.empty() ? "http send takes no positional arguments" : e);
   }
   std::vector<std::string> parts;
   for (const Text& p : http::split(printed, ",")) {
-    static const char* const kParts[] = {"body", "headers", "cookie", "merged-cookie", "sent-headers", "status"};
+    static const char* const kParts[] = {"body", "headers", "cookie", "merged-cookie", "sent-headers", "status",
+                                         "charset"};
     bool known = false;
     for (const char* k : kParts) known = known || p == k;
     if (!known) return usage_error("--print: unknown part " + p);
     parts.push_back(p);
   }
+  page.limits = http::transfer_limits_from_settings(app::config_read("Http", "DeadlineMs"),
+                                                    app::config_read("Http", "MaxBodyBytes"));
+  if (max_size) {
+    const auto n = byte_count(*max_size);
+    if (!n) return usage_error("--max-size takes a whole number of bytes from 1");
+    page.limits.max_body = *n;
+  }
+  if (max_time) {
+    const auto ms = seconds_ms(*max_time);
+    if (!ms) return usage_error("--max-time takes a number of seconds, such as 30 or 0.5");
+    page.limits.deadline_ms = *ms;
+  }
   if (page.url.empty()) return fail(codec::gbk("无提交地址"));
 
   http::RequestSpec record;
   const http::RunOutcome out = http::run_request(page, record);
-  if (!out.error.empty() && out.status == 0 && out.returned_headers.empty()) {
-    std::fprintf(stderr, "http: no answer (%s)\n", out.error.c_str());
-  }
   for (const std::string& p : parts) {
     Text value;
     if (p == "body") value = out.result_text;
@@ -114,10 +210,15 @@ int send(Args& args, const Io& io) {
     else if (p == "cookie") value = out.returned_cookie;
     else if (p == "merged-cookie") value = record.cookie;
     else if (p == "sent-headers") value = record.headers;
+    else if (p == "charset") value = http::charset_name(out.charset);
     else value = std::to_string(out.status);
     if (parts.size() == 1) write_output(io, value);
     else write_part(io, p, value);
   }
+  if (out.report.failure) {
+    return report(http::failure_message(out.report.failure, page.limits), exit_status(out.report.failure.kind));
+  }
+  if (out.report.damage != http::BodyDamage::none) return report(http::damage_message(out.report.damage), 1);
   return 0;
 }
 
@@ -142,10 +243,29 @@ int assemble(Args& args, const Io& io) {
 }
 
 int analyze(Args& args, const Io& io) {
-  if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
-    return usage_error(e.empty() ? "http analyze takes no arguments" : e);
+  size_t entry = 0;
+  if (auto v = args.value("--har-entry")) {
+    const auto n = byte_count(*v);
+    if (!n || *n > 1000000) return usage_error("--har-entry takes an entry number from 1");
+    entry = static_cast<size_t>(*n - 1);
   }
-  const http::CaptureFields f = http::analyze_capture(read_input(io));
+  const bool list = args.flag("--list-entries");
+  if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
+    return usage_error(e.empty() ? "http analyze takes no positional arguments" : e);
+  }
+  const http::CaptureReading reading = http::read_capture(read_input(io), entry);
+  if (list) {
+    // One row per HAR entry: its number, method and address.
+    for (size_t k = 0; k < reading.entries.size(); ++k) {
+      const Text& e = reading.entries[k];
+      const size_t blank = e.find(' ');
+      write_row(io, {std::to_string(k + 1), e.substr(0, blank), blank == Text::npos ? Text() : e.substr(blank + 1)});
+    }
+    return reading.entries.empty() ? report(reading.problem.empty() ? http::unknown_capture_message() : reading.problem, 1)
+                                   : 0;
+  }
+  if (reading.format == http::CaptureFormat::unknown) return report(reading.problem, 1);
+  const http::CaptureFields& f = reading.fields;
   write_part(io, "编辑框_请求地址", f.url);
   if (f.referer) write_part(io, "编辑框_来源地址", *f.referer);
   write_part(io, "编辑框_Cookie", f.cookie);
@@ -155,6 +275,13 @@ int analyze(Args& args, const Io& io) {
   write_part(io, "组合框_请求方式", std::to_string(f.method));
   if (f.post_data) write_part(io, "编辑框_POST参数", *f.post_data);
   write_part(io, "编辑框_自定义协议头", f.custom_headers);
+  if (f.proxy_text) write_part(io, "编辑框_代理信息", *f.proxy_text);
+  if (f.upload_path) write_part(io, "编辑框_上传路径", *f.upload_path);
+  if (f.no_redirect) write_part(io, "选择框_重定向", *f.no_redirect ? "1" : "0");
+  if (f.insecure) write_part(io, "忽略证书错误", *f.insecure ? "1" : "0");
+  if (f.http2) write_part(io, "选择框_HTTP2", *f.http2 ? "1" : "0");
+  // The page's status line: which format was read and what was left out.
+  fail(http::capture_status(reading));
   return 0;
 }
 
@@ -176,18 +303,31 @@ int run_http(std::vector<std::string> raw) {
 
 int run_codegen_request(std::vector<std::string> raw) {
   if (!raw.empty() && (raw[0] == "--help" || raw[0] == "-h")) {
-    std::fputs("Usage: moheng-cli codegen request [field options] [--gbk]   (field options as for http send)\n", stdout);
+    std::fputs(
+        "Usage: moheng-cli codegen request [field options] [--target T] [--gbk]   (field options as for http send)\n"
+        "  --target e|curl|curl-cmd|python|csharp|fetch|go\n"
+        "      e (default): the Easy Language snippet of the generate button; the others: the same request as\n"
+        "      curl with bash or Windows cmd quoting, Python requests, C# HttpClient, JavaScript fetch (Node) or\n"
+        "      Go net/http, written from what the test run sends (headers completed by the engine, cookies,\n"
+        "      proxy, upload body, redirect setting; body bytes exact, the address percent-encoded)\n",
+        stdout);
     return 0;
   }
   Args args(std::move(raw));
   const Io io = take_io_options(args);
+  http::CodeTarget target = http::CodeTarget::easy_language;
+  if (auto v = args.value("--target")) {
+    const auto t = http::code_target_from_name(*v);
+    if (!t) return usage_error("--target takes e, curl, curl-cmd, python, csharp, fetch or go");
+    target = *t;
+  }
   http::RequestPage page;
   if (auto e = take_fields(args, page); !e.empty()) return usage_error(e);
   if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
     return usage_error(e.empty() ? "codegen request takes no positional arguments" : e);
   }
   http::RequestSpec record;
-  write_output(io, http::request_code(page, record, app::module_download_address()));
+  write_output(io, http::request_code_for(page, record, target, app::module_download_address()));
   return 0;
 }
 

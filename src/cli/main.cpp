@@ -1,4 +1,5 @@
 // moheng-cli: every command does what one button of the window does, with the same code.
+#include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -50,6 +51,9 @@ const Group kCodegen[] = {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // The script engine (QJSEngine) needs an application object; the arguments were copied above,
+  // before Qt could take any of its own out of argv.
+  QCoreApplication app(argc, argv);
   if (args.empty()) {
     std::fputs(kHelp, stderr);
     return 2;

@@ -2,9 +2,9 @@
 #include <cstdio>
 #include <string>
 
-#include "app/snippet.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "foundation/snippet.h"
 #include "regex/match_action.h"
 #include "regex/regex_codegen.h"
 #include "regex/regex_object.h"

@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/settings.h"
-#include "app/snippet.h"
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codec/qt_text.h"
+#include "foundation/settings.h"
+#include "foundation/snippet.h"
 #include "script/call_codegen.h"
 #include "script/script_io.h"
 #include "script/transforms.h"
@@ -20,10 +20,12 @@ namespace {
 constexpr const char* kScriptHelp =
     "Usage: moheng-cli script COMMAND [--text T] [--gbk]\n"
     "  load FILE [--auto-declare]            loads the file as 加载代码 does; prints the function list\n"
-    "                                        (the result-box lines go to stderr)\n"
+    "                                        (the result-box lines go to stderr); FILE is a regular file\n"
+    "                                        of at most 64 MB\n"
     "  run FILE --call CALL [--engine system|v8] [--auto-declare] [--v8ex]\n"
     "                                        loads the file and runs the call; prints the lines the run\n"
-    "                                        appends to the result box\n"
+    "                                        appends to the result box. v8 runs in a sandboxed node: node 20+\n"
+    "                                        (permission model) or bubblewrap installed\n"
     "  format | compress | pack | unpack | jsfuck\n"
     "                                        the tool-strip transform on the input; prints the script after it\n";
 
@@ -69,8 +71,9 @@ int load_or_run(const std::string& command, std::vector<std::string> raw) {
   if (engine && *engine != "system" && *engine != "v8") return usage_error("--engine is system or v8");
 
   bool ok = true;
-  const Text text = script::read_script_file(args.rest()[0], &ok);
-  if (!ok) return fail(codec::gbk("无法读取文件：" + args.rest()[0]));
+  std::string why;
+  const Text text = script::read_script_file(args.rest()[0], &ok, &why);
+  if (!ok) return fail(codec::gbk(why));
   Session s(text);
   s.wb.auto_declare = auto_declare;
   s.log_to(stderr, io.gbk);

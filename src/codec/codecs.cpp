@@ -478,13 +478,9 @@ Text timestamp_text(bool ten_digits) {
   using namespace std::chrono;
   const auto now = system_clock::now();
   const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
-  const std::time_t secs = static_cast<std::time_t>(ms / 1000);
-  std::tm local{};
-  localtime_r(&secs, &local);
-  // Seconds from the local date-time 1970-01-01 08:00:00 to the local date-time now.
-  const long long local_secs = static_cast<long long>(timegm(&local)) - 8 * 3600;
+  // Unix time, whatever the local zone: servers that check request time stamps compare with it.
   char buf[40];
-  std::snprintf(buf, sizeof buf, "%lld%03d", local_secs, static_cast<int>(ms % 1000));
+  std::snprintf(buf, sizeof buf, "%lld%03d", static_cast<long long>(ms / 1000), static_cast<int>(ms % 1000));
   Text t(buf);
   if (ten_digits && t.size() > 10) t.resize(10);
   return t;

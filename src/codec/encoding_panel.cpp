@@ -76,7 +76,7 @@ class EncodingPage {
 
 }  // namespace
 
-void build_encoding_page(QWidget* page, app::PanelContext&) {
+void build_encoding_page(QWidget* page, app::PanelContext) {
   auto* column = new QVBoxLayout(page);
   column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(6);

@@ -1,18 +1,21 @@
 #include "crypto/cipher.h"
 
 #include <openssl/evp.h>
-#include <openssl/provider.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
-#include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <string>
 
+#include "codec/codecs.h"
+#include "codec/qt_text.h"
 #include "crypto/js_aes.h"
+#include "crypto/openssl_context.h"
 #include "crypto/text_bridge.h"
 
 namespace crypto {
@@ -21,21 +24,29 @@ namespace {
 std::atomic<bool> g_force_generic{false};
 
 enum EvpMode { kEcb, kCbc, kCfb, kOfb, kEvpModes };
+enum EvpRow { kAes128, kAes192, kAes256, kDes, kDesEde3, kEvpRows };
 
-// Single DES lives in OpenSSL's legacy provider; loading it next to the default one keeps AES where
-// it was. Fetched cipher objects are looked up once: they hold no key and change no result.
+// Cipher objects are fetched once from the workbench's own library context: they hold no key and
+// change no result. A row whose ECB cipher is missing keeps the reason to report.
 struct EvpCiphers {
-  // [aes128, aes192, aes256, des, des-ede3][mode]
-  EVP_CIPHER* table[5][kEvpModes] = {};
+  EVP_CIPHER* table[kEvpRows][kEvpModes] = {};
+  Text missing[kEvpRows];
   EvpCiphers() {
-    OSSL_PROVIDER_load(nullptr, "default");
-    OSSL_PROVIDER_load(nullptr, "legacy");
-    const char* prefixes[5] = {"AES-128-", "AES-192-", "AES-256-", "DES-", "DES-EDE3-"};
+    OSSL_LIB_CTX* lib = library_context();
+    const char* prefixes[kEvpRows] = {"AES-128-", "AES-192-", "AES-256-", "DES-", "DES-EDE3-"};
     const char* modes[kEvpModes] = {"ECB", "CBC", "CFB", "OFB"};
-    for (int a = 0; a < 5; ++a) {
+    for (int a = 0; a < kEvpRows; ++a) {
+      if (!lib) {
+        missing[a] = context_problem();
+        continue;
+      }
       for (int m = 0; m < kEvpModes; ++m) {
-        std::string name = std::string(prefixes[a]) + modes[m];
-        table[a][m] = EVP_CIPHER_fetch(nullptr, name.c_str(), nullptr);
+        const std::string name = std::string(prefixes[a]) + modes[m];
+        table[a][m] = EVP_CIPHER_fetch(lib, name.c_str(), nullptr);
+        if (!table[a][m] && m == kEcb) {
+          missing[a] = openssl_failure(("取得" + name + "算法").c_str());
+          if (a == kDes && !legacy_problem().empty()) missing[a] = legacy_problem();
+        }
       }
     }
   }
@@ -61,6 +72,45 @@ void store_be(unsigned char* p, std::uint32_t v) {
   p[3] = static_cast<unsigned char>(v);
 }
 
+// A cipher context of OpenSSL, set up for one direction without padding. Every step is checked:
+// an unchecked failure would leave the input where the output belongs.
+class EvpStream {
+ public:
+  bool start(const EVP_CIPHER* cipher, const unsigned char* key, const unsigned char* iv, bool encrypt, Text& error) {
+    ctx_.reset(EVP_CIPHER_CTX_new());
+    if (!ctx_) {
+      error = openssl_failure("创建OpenSSL加密上下文");
+      return false;
+    }
+    if (EVP_CipherInit_ex2(ctx_.get(), cipher, key, iv, encrypt ? 1 : 0, nullptr) != 1 ||
+        EVP_CIPHER_CTX_set_padding(ctx_.get(), 0) != 1) {
+      error = openssl_failure("初始化OpenSSL加密上下文");
+      ctx_.reset();
+      return false;
+    }
+    return true;
+  }
+  explicit operator bool() const { return ctx_ != nullptr; }
+
+  // in and out may be the same buffer; lengths are whole blocks except in CFB and OFB.
+  bool update(const unsigned char* in, unsigned char* out, std::size_t len, Text& error) {
+    // EVP takes int lengths: big buffers go in slices.
+    constexpr std::size_t kSlice = std::size_t(1) << 30;
+    for (std::size_t off = 0; off < len; off += kSlice) {
+      const int n = static_cast<int>(std::min(kSlice, len - off));
+      int written = 0;
+      if (EVP_CipherUpdate(ctx_.get(), out + off, &written, in + off, n) != 1 || written != n) {
+        error = openssl_failure("OpenSSL加密运算");
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  CtxPtr ctx_;
+};
+
 // The block cipher under a mode: OpenSSL for the standard keys, our own AES for the rest.
 class Engine {
  public:
@@ -71,7 +121,7 @@ class Engine {
       block_ = 16;
       const double s = key.sig_bytes;
       if (s == 16 || s == 24 || s == 32) {
-        row = s == 16 ? 0 : s == 24 ? 1 : 2;
+        row = s == 16 ? kAes128 : s == 24 ? kAes192 : kAes256;
         evp_key_.assign(key.bytes.begin(), key.bytes.begin() + static_cast<std::ptrdiff_t>(s));
       } else {
         std::vector<std::uint32_t> words(key.words());
@@ -86,83 +136,49 @@ class Engine {
       evp_key_.assign(need, 0);
       // An empty key has no buffer at all, and memcpy must not be handed a null source.
       if (!key.bytes.empty()) std::memcpy(evp_key_.data(), key.bytes.data(), std::min(need, key.bytes.size()));
-      row = algorithm == Algorithm::DES ? 3 : 4;
+      row = algorithm == Algorithm::DES ? kDes : kDesEde3;
     }
     if (row >= 0) {
       for (int m = 0; m < kEvpModes; ++m) ciphers_[m] = all.table[row][m];
-      valid_ = ciphers_[kEcb] != nullptr;
-    } else {
-      valid_ = true;
+      if (!ciphers_[kEcb]) error_ = all.missing[row];
     }
   }
 
-  bool valid() const { return valid_; }
+  // Why the engine cannot run, or empty text.
+  const Text& error() const { return error_; }
   std::size_t block() const { return block_; }
   bool has_bulk(EvpMode m) const { return !js_ && ciphers_[m] != nullptr; }
+  const unsigned char* evp_key() const { return evp_key_.data(); }
+  const EVP_CIPHER* cipher(EvpMode m) const { return ciphers_[m]; }
 
-  // ECB over whole blocks, in place.
-  void ecb(unsigned char* buf, std::size_t len, bool encrypt) {
+  // ECB over whole blocks; in and out may be the same buffer.
+  bool ecb(const unsigned char* in, unsigned char* out, std::size_t len, bool encrypt, Text& error) {
     if (js_) {
       std::uint32_t w[4];
       for (std::size_t off = 0; off < len; off += 16) {
-        for (int i = 0; i < 4; ++i) w[i] = load_be(buf + off + 4 * i);
+        for (int i = 0; i < 4; ++i) w[i] = load_be(in + off + 4 * i);
         if (encrypt) {
           js_->encrypt_block(w);
         } else {
           js_->decrypt_block(w);
         }
-        for (int i = 0; i < 4; ++i) store_be(buf + off + 4 * i, w[i]);
+        for (int i = 0; i < 4; ++i) store_be(out + off + 4 * i, w[i]);
       }
-      return;
+      return true;
     }
-    CtxPtr& ctx = encrypt ? ecb_enc_ : ecb_dec_;
-    if (!ctx) {
-      ctx.reset(EVP_CIPHER_CTX_new());
-      EVP_CipherInit_ex2(ctx.get(), ciphers_[kEcb], evp_key_.data(), nullptr, encrypt ? 1 : 0, nullptr);
-      EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
-    }
-    update(ctx.get(), buf, len);
-  }
-
-  // One of OpenSSL's own modes over the whole buffer, in place.
-  void bulk(EvpMode m, bool encrypt, const unsigned char* iv, unsigned char* buf, std::size_t len) {
-    CtxPtr ctx(EVP_CIPHER_CTX_new());
-    EVP_CipherInit_ex2(ctx.get(), ciphers_[m], evp_key_.data(), iv, encrypt ? 1 : 0, nullptr);
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 0);
-    update(ctx.get(), buf, len);
+    EvpStream& stream = encrypt ? ecb_enc_ : ecb_dec_;
+    if (!stream && !stream.start(ciphers_[kEcb], evp_key_.data(), nullptr, encrypt, error)) return false;
+    return stream.update(in, out, len, error);
   }
 
  private:
-  static void update(EVP_CIPHER_CTX* ctx, unsigned char* buf, std::size_t len) {
-    // EVP takes int lengths: feed big buffers in slices.
-    constexpr std::size_t kSlice = std::size_t(1) << 30;
-    for (std::size_t off = 0; off < len; off += kSlice) {
-      int out = 0;
-      EVP_CipherUpdate(ctx, buf + off, &out, buf + off, static_cast<int>(std::min(kSlice, len - off)));
-    }
-  }
-
   std::size_t block_ = 16;
-  bool valid_ = false;
+  Text error_;
   Bytes evp_key_;
   const EVP_CIPHER* ciphers_[kEvpModes] = {};
   std::optional<JsAes> js_;
-  CtxPtr ecb_enc_, ecb_dec_;
+  EvpStream ecb_enc_, ecb_dec_;
 };
-
-// The IV as the modes read it: one block of its words (missing ones zero), and how many words the
-// IV really had, which the counter modes notice (a missing counter word is "undefined" there).
-struct IvBlock {
-  unsigned char block[16] = {};
-  std::size_t words = 0;
-};
-
-IvBlock make_iv(const WordBytes& iv, std::size_t block) {
-  IvBlock out;
-  if (!iv.bytes.empty()) std::memcpy(out.block, iv.bytes.data(), std::min(block, iv.bytes.size()));
-  out.words = iv.words();
-  return out;
-}
 
 void xor_into(unsigned char* dst, const unsigned char* src, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) dst[i] ^= src[i];
@@ -188,144 +204,245 @@ std::uint32_t gladman_inc(std::uint32_t w) {
   return w + (1u << 24);
 }
 
-// Keystream of the two counter modes for `blocks` blocks, written into ks.
-void counter_blocks(int mode, const IvBlock& iv, std::size_t bs, std::size_t blocks, unsigned char* ks) {
-  const std::size_t words = bs / 4;
-  if (mode == 4) {
-    // CTR: only the last word counts, modulo 2^32, without carry. A missing last word reads as 0
-    // for the first block and becomes 0 after it, so the first two blocks share one counter.
-    const bool defined = iv.words >= words;
-    std::uint32_t last = load_be(iv.block + bs - 4);
-    for (std::size_t k = 0; k < blocks; ++k) {
-      unsigned char* b = ks + k * bs;
-      std::memcpy(b, iv.block, bs);
-      std::uint32_t v = defined ? last + static_cast<std::uint32_t>(k) : (k == 0 ? 0u : static_cast<std::uint32_t>(k - 1));
-      store_be(b + bs - 4, v);
+// One mode over a message given in pieces of whole blocks (the last piece may be the padded tail),
+// carrying the chaining state from piece to piece.
+class ModeRun {
+ public:
+  ModeRun(Engine& engine, bool encrypt, int mode, const WordBytes& iv) : e_(engine), encrypt_(encrypt), mode_(mode) {
+    bs_ = e_.block();
+    // The IV as the modes read it: one block of its words (missing ones zero), and how many words
+    // the IV really had, which the counter modes notice (a missing counter word is "undefined").
+    if (!iv.bytes.empty()) std::memcpy(chain_, iv.bytes.data(), std::min(bs_, iv.bytes.size()));
+    iv_words_ = iv.words();
+    const bool generic = g_force_generic.load(std::memory_order_relaxed);
+    const EvpMode bulk = mode == 0 ? kCbc : mode == 2 ? kCfb : mode == 3 ? kOfb : kEvpModes;
+    use_bulk_ = bulk != kEvpModes && !generic && e_.has_bulk(bulk);
+    bulk_mode_ = bulk;
+    if (mode == 5) {
+      nan0_ = iv_words_ < 1;
+      nan1_ = iv_words_ < 2;
+      w0_ = load_be(chain_);
+      w1_ = load_be(chain_ + 4);
     }
-    return;
   }
-  // CTRGladman: increase before each block; a missing word stays "not a number" (reads as 0).
-  bool nan0 = iv.words < 1, nan1 = iv.words < 2;
-  std::uint32_t w0 = load_be(iv.block), w1 = load_be(iv.block + 4);
-  for (std::size_t k = 0; k < blocks; ++k) {
-    if (!nan0) {
-      w0 = gladman_inc(w0);
-      if (w0 == 0 && !nan1) w1 = gladman_inc(w1);
-    }
-    unsigned char* b = ks + k * bs;
-    std::memcpy(b, iv.block, bs);
-    store_be(b, nan0 ? 0 : w0);
-    store_be(b + 4, nan1 ? 0 : w1);
-  }
-}
 
-// Runs a mode over whole blocks in place.
-void run_mode(Engine& e, bool encrypt, int mode, const IvBlock& iv, unsigned char* buf, std::size_t len) {
-  const std::size_t bs = e.block();
-  const std::size_t blocks = len / bs;
-  const bool generic = g_force_generic.load(std::memory_order_relaxed);
-  switch (mode) {
-    case 1:  // ECB
-      e.ecb(buf, len, encrypt);
-      return;
-    case 0:  // CBC
-      if (!generic && e.has_bulk(kCbc)) return e.bulk(kCbc, encrypt, iv.block, buf, len);
-      {
-        unsigned char prev[16], save[16];
-        std::memcpy(prev, iv.block, bs);
-        for (std::size_t k = 0; k < blocks; ++k) {
-          unsigned char* b = buf + k * bs;
-          if (encrypt) {
-            xor_into(b, prev, bs);
-            e.ecb(b, bs, true);
-            std::memcpy(prev, b, bs);
-          } else {
-            std::memcpy(save, b, bs);
-            e.ecb(b, bs, false);
-            xor_into(b, prev, bs);
-            std::memcpy(prev, save, bs);
-          }
-        }
-      }
-      return;
-    case 2:  // CFB, whole-block feedback
-      if (!generic && e.has_bulk(kCfb)) return e.bulk(kCfb, encrypt, iv.block, buf, len);
-      {
-        unsigned char prev[16], ks[16];
-        std::memcpy(prev, iv.block, bs);
-        for (std::size_t k = 0; k < blocks; ++k) {
-          unsigned char* b = buf + k * bs;
-          std::memcpy(ks, prev, bs);
-          e.ecb(ks, bs, true);
-          if (!encrypt) std::memcpy(prev, b, bs);
-          xor_into(b, ks, bs);
-          if (encrypt) std::memcpy(prev, b, bs);
-        }
-      }
-      return;
-    case 3:  // OFB
-      if (!generic && e.has_bulk(kOfb)) return e.bulk(kOfb, true, iv.block, buf, len);
-      {
-        unsigned char ks[16];
-        std::memcpy(ks, iv.block, bs);
-        for (std::size_t k = 0; k < blocks; ++k) {
-          e.ecb(ks, bs, true);
-          xor_into(buf + k * bs, ks, bs);
-        }
-      }
-      return;
-    default: {  // CTR and CTRGladman
-      Bytes ks(len);
-      counter_blocks(mode, iv, bs, blocks, ks.data());
-      e.ecb(ks.data(), len, true);
-      xor_into(buf, ks.data(), len);
-      return;
+  bool run(const unsigned char* in, unsigned char* out, std::size_t len, Text& error) {
+    if (!e_.error().empty()) {
+      error = e_.error();
+      return false;
+    }
+    if (mode_ == 1) return e_.ecb(in, out, len, encrypt_, error);
+    if (use_bulk_) {
+      // OFB is its own inverse, so decryption runs it forwards too.
+      const bool forward = bulk_mode_ == kOfb ? true : encrypt_;
+      if (!stream_ && !stream_.start(e_.cipher(bulk_mode_), e_.evp_key(), chain_, forward, error)) return false;
+      return stream_.update(in, out, len, error);
+    }
+    switch (mode_) {
+      case 0: return cbc(in, out, len, error);
+      case 2: return cfb(in, out, len, error);
+      case 3: return ofb(in, out, len, error);
+      default: return counter(in, out, len, error);
     }
   }
-}
+
+ private:
+  bool cbc(const unsigned char* in, unsigned char* out, std::size_t len, Text& error) {
+    unsigned char block[16], save[16];
+    for (std::size_t off = 0; off < len; off += bs_) {
+      if (encrypt_) {
+        std::memcpy(block, in + off, bs_);
+        xor_into(block, chain_, bs_);
+        if (!e_.ecb(block, out + off, bs_, true, error)) return false;
+        std::memcpy(chain_, out + off, bs_);
+      } else {
+        std::memcpy(save, in + off, bs_);
+        if (!e_.ecb(save, block, bs_, false, error)) return false;
+        xor_into(block, chain_, bs_);
+        std::memcpy(out + off, block, bs_);
+        std::memcpy(chain_, save, bs_);
+      }
+    }
+    return true;
+  }
+
+  // Whole-block feedback.
+  bool cfb(const unsigned char* in, unsigned char* out, std::size_t len, Text& error) {
+    unsigned char ks[16], save[16];
+    for (std::size_t off = 0; off < len; off += bs_) {
+      if (!e_.ecb(chain_, ks, bs_, true, error)) return false;
+      std::memcpy(save, in + off, bs_);
+      for (std::size_t i = 0; i < bs_; ++i) out[off + i] = static_cast<unsigned char>(save[i] ^ ks[i]);
+      std::memcpy(chain_, encrypt_ ? out + off : save, bs_);
+    }
+    return true;
+  }
+
+  bool ofb(const unsigned char* in, unsigned char* out, std::size_t len, Text& error) {
+    for (std::size_t off = 0; off < len; off += bs_) {
+      if (!e_.ecb(chain_, chain_, bs_, true, error)) return false;
+      for (std::size_t i = 0; i < bs_; ++i) out[off + i] = static_cast<unsigned char>(in[off + i] ^ chain_[i]);
+    }
+    return true;
+  }
+
+  // CTR and CTRGladman: the keystream is made a slice at a time, so memory stays small.
+  bool counter(const unsigned char* in, unsigned char* out, std::size_t len, Text& error) {
+    constexpr std::size_t kSliceBlocks = 4096;
+    unsigned char ks[kSliceBlocks * 16];
+    for (std::size_t off = 0; off < len;) {
+      const std::size_t blocks = std::min(kSliceBlocks, (len - off) / bs_);
+      for (std::size_t k = 0; k < blocks; ++k) next_counter(ks + k * bs_);
+      const std::size_t n = blocks * bs_;
+      if (!e_.ecb(ks, ks, n, true, error)) return false;
+      for (std::size_t i = 0; i < n; ++i) out[off + i] = static_cast<unsigned char>(in[off + i] ^ ks[i]);
+      off += n;
+    }
+    return true;
+  }
+
+  void next_counter(unsigned char* b) {
+    std::memcpy(b, chain_, bs_);
+    if (mode_ == 4) {
+      // CTR: only the last word counts, modulo 2^32, without carry. A missing last word reads as 0
+      // for the first block and becomes 0 after it, so the first two blocks share one counter.
+      const bool defined = iv_words_ >= bs_ / 4;
+      const std::uint32_t k = static_cast<std::uint32_t>(counter_index_++);
+      const std::uint32_t v = defined ? load_be(chain_ + bs_ - 4) + k : (k == 0 ? 0u : k - 1);
+      store_be(b + bs_ - 4, v);
+      return;
+    }
+    // CTRGladman: increase before each block; a missing word stays "not a number" (reads as 0).
+    if (!nan0_) {
+      w0_ = gladman_inc(w0_);
+      if (w0_ == 0 && !nan1_) w1_ = gladman_inc(w1_);
+    }
+    store_be(b, nan0_ ? 0 : w0_);
+    store_be(b + 4, nan1_ ? 0 : w1_);
+  }
+
+  Engine& e_;
+  bool encrypt_;
+  int mode_;
+  std::size_t bs_ = 16;
+  unsigned char chain_[16] = {};
+  std::size_t iv_words_ = 0;
+  bool use_bulk_ = false;
+  EvpMode bulk_mode_ = kEvpModes;
+  EvpStream stream_;
+  std::size_t counter_index_ = 0;
+  bool nan0_ = true, nan1_ = true;
+  std::uint32_t w0_ = 0, w1_ = 0;
+};
 
 int normalise(int index) { return index < 0 || index > 5 ? 0 : index; }
 
-// Script arrays of 32-bit words as the Base64 reader fills them.
-struct Words {
-  std::vector<std::uint32_t> w;
-  long long sig = 0;
-  void or_at(std::size_t index, std::uint32_t v) {
-    if (index >= w.size()) w.resize(index + 1, 0);
-    w[index] |= v;
+bool random_bytes(unsigned char* p, std::size_t n, Text& error) {
+  if (n && RAND_bytes_ex(library_context(), p, n, 0) != 1) {
+    error = openssl_failure("OpenSSL随机数生成");
+    return false;
   }
-};
-
-// The script library's Base64 reader: it stops at the first "=", and characters outside the
-// alphabet are not skipped but mixed into the bytes (as index -1).
-Words parse_base64(const std::u16string& s) {
-  static const std::string kMap = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  static const auto index_table = [] {
-    std::array<int, 128> t{};
-    t.fill(-1);
-    for (std::size_t i = 0; i < kMap.size(); ++i) t[static_cast<unsigned char>(kMap[i])] = static_cast<int>(i);
-    return t;
-  }();
-  auto index_of = [&](char16_t c) -> std::uint32_t {
-    return static_cast<std::uint32_t>(c < 128 ? index_table[c] : -1);
-  };
-  std::size_t r = s.size();
-  std::size_t eq = s.find(u'=');
-  if (eq != std::u16string::npos) r = eq;
-  Words out;
-  out.w.reserve(r * 3 / 16 + 1);
-  std::size_t f = 0;
-  for (std::size_t i = 1; i < r; ++i) {
-    const unsigned m = i % 4;
-    if (!m) continue;
-    std::uint32_t a = index_of(s[i - 1]) << (2 * m);
-    std::uint32_t u = index_of(s[i]) >> (6 - 2 * m);
-    out.or_at(f >> 2, (a | u) << (24 - 8 * (f % 4)));
-    ++f;
-  }
-  out.sig = static_cast<long long>(f);
-  return out;
+  return true;
 }
+
+// The padded tail of a plaintext (its last part-block plus the padding): at most one block. Returns
+// the message length after padding; a NoPadding tail is filled with zero bytes and cut afterwards.
+bool pad_tail(int padding, const unsigned char* rest, std::size_t rest_len, std::size_t bs, unsigned char* tail,
+              std::size_t& padded_len, Text& error) {
+  std::memset(tail, 0, bs);
+  if (rest_len) std::memcpy(tail, rest, rest_len);
+  const std::size_t fill = bs - rest_len;  // 1..bs
+  padded_len = rest_len;
+  switch (padding) {
+    case 0:  // Pkcs7
+      std::memset(tail + rest_len, static_cast<int>(fill), fill);
+      padded_len = bs;
+      break;
+    case 2:  // ZeroPadding: nothing when already whole blocks
+      padded_len = rest_len ? bs : 0;
+      break;
+    case 3:  // Iso10126
+      if (!random_bytes(tail + rest_len, fill - 1, error)) return false;
+      tail[bs - 1] = static_cast<unsigned char>(fill);
+      padded_len = bs;
+      break;
+    case 4:  // Iso97971
+      tail[rest_len] = 0x80;
+      padded_len = bs;
+      break;
+    case 5:  // AnsiX923
+      tail[bs - 1] = static_cast<unsigned char>(fill);
+      padded_len = bs;
+      break;
+    default:  // NoPadding
+      break;
+  }
+  return true;
+}
+
+// Encrypts the plaintext a slice at a time and hands each slice of ciphertext to `sink`: whole
+// blocks straight from the caller's bytes, then the padded tail. Slices are a multiple of three
+// bytes until the last, so that a Base64 sink never has to hold anything back; nothing as large as
+// the message is allocated here.
+bool encrypt_stream(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
+                    ByteView plaintext, Text& error, const std::function<void(const unsigned char*, std::size_t)>& sink) {
+  mode = normalise(mode);
+  padding = normalise(padding);
+  Engine engine(algorithm, key);
+  if (!engine.error().empty()) {
+    error = engine.error();
+    return false;
+  }
+  const std::size_t bs = engine.block();
+  const std::size_t len = plaintext.size();
+  const std::size_t whole = len / bs * bs;
+  unsigned char tail[16];
+  std::size_t tail_len = 0;
+  if (!pad_tail(padding, plaintext.data() + whole, len - whole, bs, tail, tail_len, error)) return false;
+  const std::size_t tail_blocks = (tail_len + bs - 1) / bs * bs;
+  constexpr std::size_t kSlice = 3 * 16 * 1024;
+  std::vector<unsigned char> slice(std::min(kSlice, whole) + tail_blocks);
+  ModeRun run(engine, true, mode, iv);
+  std::size_t off = 0;
+  do {
+    const std::size_t n = std::min(kSlice, whole - off);
+    if (n && !run.run(plaintext.data() + off, slice.data(), n, error)) return false;
+    off += n;
+    std::size_t out = n;
+    // The padded tail goes with the last slice.
+    if (off == whole && tail_blocks) {
+      if (!run.run(tail, slice.data() + n, tail_blocks, error)) return false;
+      out += tail_len;
+    }
+    if (out) sink(slice.data(), out);
+  } while (off < whole);
+  return true;
+}
+
+// Ciphertext bytes to Base64 as they come, into one text reserved for the whole length.
+class Base64Sink {
+ public:
+  explicit Base64Sink(std::size_t total) { text_.reserve((total + 2) / 3 * 4); }
+  void add(const unsigned char* p, std::size_t n) {
+    // A piece that is not a multiple of three bytes keeps its last one or two for the next.
+    pending_.insert(pending_.end(), p, p + n);
+    const std::size_t ready = pending_.size() / 3 * 3;
+    if (ready == 0) return;
+    const std::size_t rest = pending_.size() - ready;
+    Bytes carry(pending_.end() - static_cast<std::ptrdiff_t>(rest), pending_.end());
+    pending_.resize(ready);
+    text_ += codec::base64_encode(pending_);
+    pending_ = std::move(carry);
+  }
+  Text finish() {
+    text_ += codec::base64_encode(pending_);
+    return std::move(text_);
+  }
+
+ private:
+  Text text_;
+  Bytes pending_;
+};
 
 // The script's hex reader: parseInt of each pair in base 16 (leading blanks, a sign and unknown
 // characters included), so half-typed keys give what the page would give.
@@ -382,18 +499,75 @@ WordBytes parse_hex(const std::u16string& s) {
   return out;
 }
 
-void random_bytes(unsigned char* p, std::size_t n) {
-  if (n && RAND_bytes(p, static_cast<int>(n)) != 1) {
-    // Iso10126 filler needs no secrecy; a failing generator must not leave the bytes predictable
-    // across calls, so fall back to the C++ one.
-    static thread_local std::uint64_t x = reinterpret_cast<std::uintptr_t>(&x) ^ 0x9E3779B97F4A7C15ull;
-    for (std::size_t i = 0; i < n; ++i) {
-      x ^= x << 13;
-      x ^= x >> 7;
-      x ^= x << 17;
-      p[i] = static_cast<unsigned char>(x);
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+const std::array<int, 256>& base64_index() {
+  static const auto t = [] {
+    std::array<int, 256> t{};
+    t.fill(-1);
+    for (int i = 0; i < 64; ++i) t[static_cast<unsigned char>(kBase64Alphabet[i])] = i;
+    return t;
+  }();
+  return t;
+}
+
+// The library's reader, character by character on the script's UTF-16 units: a foreign character
+// counts as index -1, whose set bits spill into the neighbouring bytes of its word.
+Bytes library_base64_slow(const std::u16string& s) {
+  const auto& index = base64_index();
+  auto index_of = [&](char16_t c) -> std::uint32_t { return static_cast<std::uint32_t>(c < 256 ? index[c] : -1); };
+  std::size_t r = s.find(u'=');
+  if (r == std::u16string::npos) r = s.size();
+  std::vector<std::uint32_t> words(r * 3 / 16 + 2, 0);
+  std::size_t f = 0;
+  for (std::size_t i = 1; i < r; ++i) {
+    const unsigned m = i % 4;
+    if (!m) continue;
+    const std::uint32_t a = index_of(s[i - 1]) << (2 * m);
+    const std::uint32_t u = index_of(s[i]) >> (6 - 2 * m);
+    words[f >> 2] |= (a | u) << (24 - 8 * (f % 4));
+    ++f;
+  }
+  Bytes out(f);
+  for (std::size_t i = 0; i < f; ++i) out[i] = static_cast<unsigned char>(words[i >> 2] >> (24 - 8 * (i % 4)));
+  return out;
+}
+
+bool all_ascii(const unsigned char* p, std::size_t n) {
+  // Eight bytes at a time: the high bits of a whole word at once.
+  std::uint64_t acc = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    acc |= w;
+  }
+  for (; i < n; ++i) acc |= p[i];
+  return (acc & 0x8080808080808080ull) == 0;
+}
+
+ByteView view_of(const Text& t) { return {reinterpret_cast<const unsigned char*>(t.data()), t.size()}; }
+
+// The plaintext bytes of a data text: its UTF-8 form, which for ASCII text is the text itself.
+struct Utf8Data {
+  Bytes converted;
+  ByteView bytes;
+  explicit Utf8Data(const Text& text) {
+    if (all_ascii(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
+      bytes = view_of(text);
+    } else {
+      converted = text_utf8(text);
+      bytes = converted;
     }
   }
+};
+
+constexpr unsigned char kSaltMarker[8] = {'S', 'a', 'l', 't', 'e', 'd', '_', '_'};
+
+// The plaintext of decrypted bytes: empty unless it is UTF-8, as the script's decoding demands.
+Text plaintext_text(const Bytes& plain) {
+  if (!strict_utf8(plain.data(), plain.size())) return {};
+  return utf8_to_text(plain.data(), plain.size());
 }
 
 }  // namespace
@@ -422,77 +596,83 @@ const char* algorithm_word(Algorithm algorithm) {
   return "AES";
 }
 
-WordBytes key_material_utf8(const Bytes& utf8) {
+std::size_t standard_key_length(Algorithm algorithm, std::size_t have) {
+  switch (algorithm) {
+    case Algorithm::AES: return have <= 16 ? 16 : have <= 24 ? 24 : 32;
+    case Algorithm::DES: return 8;
+    case Algorithm::TripleDES: return 24;
+  }
+  return 16;
+}
+
+WordBytes key_material_utf8(ByteView bytes) {
   WordBytes out;
-  out.bytes = utf8;
-  out.bytes.resize((utf8.size() + 3) / 4 * 4, 0);
-  out.sig_bytes = static_cast<double>(utf8.size());
+  out.bytes.assign(bytes.begin(), bytes.end());
+  out.bytes.resize((bytes.size() + 3) / 4 * 4, 0);
+  out.sig_bytes = static_cast<double>(bytes.size());
   return out;
 }
 
 WordBytes key_material_from_text(const Text& text, bool is_hex) {
   if (is_hex) return parse_hex(text_units(text));
-  return key_material_utf8(text_utf8(text));
+  return key_material_utf8(Utf8Data(text).bytes);
+}
+
+Bytes library_base64_bytes(const Text& data) {
+  const std::size_t r = std::min(data.find('='), data.size());
+  const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+  const auto& index = base64_index();
+  // Clean Base64 (the usual case) reads as standard Base64 does, four characters at a time; only a
+  // foreign character needs the script's own arithmetic.
+  for (std::size_t i = 0; i < r; ++i) {
+    if (index[p[i]] < 0) return library_base64_slow(text_units(data));
+  }
+  const std::size_t groups = r / 4, rest = r % 4;
+  Bytes out(groups * 3 + (rest == 2 ? 1 : rest == 3 ? 2 : 0));
+  unsigned char* o = out.data();
+  for (std::size_t g = 0; g < groups; ++g, p += 4, o += 3) {
+    const std::uint32_t v = (std::uint32_t(index[p[0]]) << 18) | (std::uint32_t(index[p[1]]) << 12) |
+                            (std::uint32_t(index[p[2]]) << 6) | std::uint32_t(index[p[3]]);
+    o[0] = static_cast<unsigned char>(v >> 16);
+    o[1] = static_cast<unsigned char>(v >> 8);
+    o[2] = static_cast<unsigned char>(v);
+  }
+  if (rest >= 2) {
+    const std::uint32_t v = (std::uint32_t(index[p[0]]) << 18) | (std::uint32_t(index[p[1]]) << 12) |
+                            (rest == 3 ? std::uint32_t(index[p[2]]) << 6 : 0);
+    o[0] = static_cast<unsigned char>(v >> 16);
+    if (rest == 3) o[1] = static_cast<unsigned char>(v >> 8);
+  }
+  return out;
 }
 
 Bytes encrypt_bytes(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
-                    const Bytes& plaintext) {
-  mode = normalise(mode);
-  padding = normalise(padding);
-  Engine engine(algorithm, key);
-  if (!engine.valid()) return {};
-  const std::size_t bs = engine.block();
-  Bytes buf;
-  buf.reserve(plaintext.size() + 2 * bs);
-  buf = plaintext;
-  const std::size_t len = plaintext.size();
-  const std::size_t fill = bs - len % bs;  // 1..bs
-  switch (padding) {
-    case 0:  // Pkcs7
-      buf.insert(buf.end(), fill, static_cast<unsigned char>(fill));
-      break;
-    case 2:  // ZeroPadding: nothing when already whole blocks
-      if (len % bs) buf.insert(buf.end(), fill, 0);
-      break;
-    case 3: {  // Iso10126
-      std::size_t at = buf.size();
-      buf.resize(at + fill);
-      random_bytes(buf.data() + at, fill - 1);
-      buf.back() = static_cast<unsigned char>(fill);
-      break;
-    }
-    case 4:  // Iso97971
-      buf.push_back(0x80);
-      if (buf.size() % bs) buf.insert(buf.end(), bs - buf.size() % bs, 0);
-      break;
-    case 5:  // AnsiX923
-      buf.insert(buf.end(), fill - 1, 0);
-      buf.push_back(static_cast<unsigned char>(fill));
-      break;
-    default:  // NoPadding
-      break;
-  }
-  const std::size_t sig = buf.size();
-  // A last part-block (NoPadding) is processed as if filled with zero bytes, then cut.
-  buf.resize((sig + bs - 1) / bs * bs, 0);
-  run_mode(engine, true, mode, make_iv(iv, bs), buf.data(), buf.size());
-  buf.resize(sig);
-  return buf;
+                    ByteView plaintext, Text& error) {
+  Bytes out;
+  out.reserve(plaintext.size() + 16);
+  const bool ok = encrypt_stream(algorithm, key, iv, mode, padding, plaintext, error,
+                                 [&out](const unsigned char* p, std::size_t n) { out.insert(out.end(), p, p + n); });
+  if (!ok) return {};
+  return out;
 }
 
 Bytes decrypt_bytes(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
-                    const Bytes& ciphertext, bool& ok) {
+                    Bytes buf, bool& ok, Text& error) {
   ok = false;
   mode = normalise(mode);
   padding = normalise(padding);
-  if (ciphertext.empty()) return {};
+  if (buf.empty()) return {};
   Engine engine(algorithm, key);
-  if (!engine.valid()) return {};
+  if (!engine.error().empty()) {
+    error = engine.error();
+    return {};
+  }
   const std::size_t bs = engine.block();
-  Bytes buf = ciphertext;
-  long long sig = static_cast<long long>(ciphertext.size());
+  long long sig = static_cast<long long>(buf.size());
   buf.resize((buf.size() + bs - 1) / bs * bs, 0);
-  run_mode(engine, false, mode, make_iv(iv, bs), buf.data(), buf.size());
+  // Deciphered in place: the buffer is ours, and on a failure none of it is returned.
+  ModeRun run(engine, false, mode, iv);
+  if (!run.run(buf.data(), buf.data(), buf.size(), error)) return {};
   // Unpadding checks nothing: it trusts the last byte (read from the last whole word, as the
   // library does) or strips zero bytes.
   switch (padding) {
@@ -520,30 +700,122 @@ Bytes decrypt_bytes(Algorithm algorithm, const WordBytes& key, const WordBytes& 
   return buf;
 }
 
-Text run_cipher(Algorithm algorithm, Direction direction, const Text& data, const Text& key, const Text& iv,
-                int mode, int padding, bool key_is_hex, bool iv_is_hex) {
+CryptoResult decrypt_to_text(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
+                             Bytes cipher) {
+  if (cipher.empty()) return {};
+  bool ok = false;
+  Text error;
+  Bytes plain = decrypt_bytes(algorithm, key, iv, mode, padding, std::move(cipher), ok, error);
+  if (!error.empty()) return CryptoResult::fail(error);
+  if (!ok) return {};
+  return {plaintext_text(plain), {}};
+}
+
+Bytes without_salt_header(Bytes bytes) {
+  if (bytes.size() < 8 || std::memcmp(bytes.data(), kSaltMarker, 8) != 0) return bytes;
+  if (bytes.size() <= 16) return {};
+  bytes.erase(bytes.begin(), bytes.begin() + 16);
+  return bytes;
+}
+
+CryptoResult run_cipher(Algorithm algorithm, Direction direction, const Text& data, const Text& key, const Text& iv,
+                        int mode, int padding, bool key_is_hex, bool iv_is_hex) {
   const WordBytes key_words = key_material_from_text(key, key_is_hex);
   const WordBytes iv_words = key_material_from_text(iv, iv_is_hex);
   if (direction == Direction::Encrypt) {
-    Bytes out = encrypt_bytes(algorithm, key_words, iv_words, mode, padding, text_utf8(data));
-    return base64_standard(out.data(), out.size());
+    const Utf8Data plain(data);
+    Base64Sink base64(plain.bytes.size() + 16);
+    Text error;
+    if (!encrypt_stream(algorithm, key_words, iv_words, mode, padding, plain.bytes, error,
+                        [&base64](const unsigned char* p, std::size_t n) { base64.add(p, n); })) {
+      return CryptoResult::fail(error);
+    }
+    return {base64.finish(), {}};
   }
-  Words parsed = parse_base64(text_units(data));
   // The OpenSSL "Salted__" header and its salt are dropped before deciphering.
-  if (parsed.w.size() >= 2 && parsed.w[0] == 0x53616c74u && parsed.w[1] == 0x65645f5fu) {
-    parsed.w.erase(parsed.w.begin(), parsed.w.begin() + std::min<std::size_t>(4, parsed.w.size()));
-    parsed.sig -= 16;
+  return decrypt_to_text(algorithm, key_words, iv_words, mode, padding,
+                         without_salt_header(library_base64_bytes(data)));
+}
+
+bool salt_of(ByteView cipher, unsigned char (&salt)[8]) {
+  if (cipher.size() < 16 || std::memcmp(cipher.data(), kSaltMarker, 8) != 0) return false;
+  std::memcpy(salt, cipher.data() + 8, 8);
+  return true;
+}
+
+bool derive_passphrase_key(Algorithm algorithm, ByteView passphrase, const unsigned char (&salt)[8], WordBytes& key,
+                           WordBytes& iv, Text& error) {
+  // The library's key and block sizes: AES-256 and a 16-byte IV, DES 8 and 8, 3DES 24 and 8.
+  const std::size_t key_len = algorithm == Algorithm::AES ? 32 : algorithm == Algorithm::DES ? 8 : 24;
+  const std::size_t iv_len = algorithm == Algorithm::AES ? 16 : 8;
+  OSSL_LIB_CTX* lib = library_context();
+  if (!lib) {
+    error = context_problem();
+    return false;
   }
-  if (parsed.sig <= 0) return {};
-  Bytes cipher(static_cast<std::size_t>(parsed.sig), 0);
-  for (std::size_t i = 0; i < cipher.size(); ++i) {
-    std::size_t wi = i >> 2;
-    if (wi < parsed.w.size()) cipher[i] = static_cast<unsigned char>(parsed.w[wi] >> (24 - 8 * (i % 4)));
+  std::unique_ptr<EVP_MD, decltype(&EVP_MD_free)> md5(EVP_MD_fetch(lib, "MD5", nullptr), &EVP_MD_free);
+  if (!md5) {
+    error = openssl_failure("取得MD5算法");
+    return false;
   }
-  bool ok = false;
-  Bytes plain = decrypt_bytes(algorithm, key_words, iv_words, mode, padding, cipher, ok);
-  if (!ok || !strict_utf8(plain.data(), plain.size())) return {};
-  return utf8_to_text(plain.data(), plain.size());
+  // D_i = MD5(D_(i-1) || passphrase || salt), concatenated until key and IV are covered.
+  Bytes derived;
+  derived.reserve(key_len + iv_len + 16);
+  Bytes block;
+  while (derived.size() < key_len + iv_len) {
+    Bytes input(block);
+    input.insert(input.end(), passphrase.begin(), passphrase.end());
+    input.insert(input.end(), salt, salt + 8);
+    unsigned char digest[16];
+    unsigned int n = 0;
+    if (EVP_Digest(input.data(), input.size(), digest, &n, md5.get(), nullptr) != 1 || n != 16) {
+      error = openssl_failure("MD5摘要");
+      return false;
+    }
+    block.assign(digest, digest + 16);
+    derived.insert(derived.end(), digest, digest + 16);
+  }
+  key = key_material_utf8(ByteView(derived.data(), key_len));
+  iv = key_material_utf8(ByteView(derived.data() + key_len, iv_len));
+  return true;
+}
+
+CryptoResult passphrase_encrypt(Algorithm algorithm, const Text& data, const Text& passphrase,
+                                const unsigned char (&salt)[8], int mode, int padding) {
+  WordBytes key, iv;
+  Text error;
+  if (!derive_passphrase_key(algorithm, Utf8Data(passphrase).bytes, salt, key, iv, error)) {
+    return CryptoResult::fail(error);
+  }
+  const Utf8Data plain(data);
+  Base64Sink base64(16 + plain.bytes.size() + 16);
+  base64.add(kSaltMarker, 8);
+  base64.add(salt, 8);
+  if (!encrypt_stream(algorithm, key, iv, mode, padding, plain.bytes, error,
+                      [&base64](const unsigned char* p, std::size_t n) { base64.add(p, n); })) {
+    return CryptoResult::fail(error);
+  }
+  return {base64.finish(), {}};
+}
+
+CryptoResult run_passphrase_cipher(Algorithm algorithm, Direction direction, const Text& data, const Text& passphrase,
+                                   int mode, int padding) {
+  if (direction == Direction::Encrypt) {
+    unsigned char salt[8];
+    Text error;
+    if (!random_bytes(salt, sizeof salt, error)) return CryptoResult::fail(error);
+    return passphrase_encrypt(algorithm, data, passphrase, salt, mode, padding);
+  }
+  Bytes cipher = library_base64_bytes(data);
+  unsigned char salt[8];
+  // Without the header the library would draw a random salt and decrypt to noise.
+  if (!salt_of(cipher, salt)) return CryptoResult::fail(codec::gbk("密文不是口令加密的结果（没有Salted__头）"));
+  WordBytes key, iv;
+  Text error;
+  if (!derive_passphrase_key(algorithm, Utf8Data(passphrase).bytes, salt, key, iv, error)) {
+    return CryptoResult::fail(error);
+  }
+  return decrypt_to_text(algorithm, key, iv, mode, padding, without_salt_header(std::move(cipher)));
 }
 
 }  // namespace crypto

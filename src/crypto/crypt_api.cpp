@@ -7,8 +7,12 @@
 #include <openssl/rsa.h>
 
 #include <memory>
+#include <string_view>
 
 #include "codec/codecs.h"
+#include "codec/gbk_walk.h"
+#include "codec/qt_text.h"
+#include "crypto/openssl_context.h"
 
 namespace crypto {
 namespace {
@@ -16,11 +20,16 @@ namespace {
 const Text kHeader = "-----BEGIN PUBLIC KEY-----";
 const Text kFooter = "-----END PUBLIC KEY-----";
 
-void replace_all(Text& text, const Text& from, const Text& to) {
-  for (std::size_t at = text.find(from); at != Text::npos; at = text.find(from, at + to.size())) {
+// Key texts are walked by character: a GBK character whose second byte is "\\" must not start an
+// escaped line break.
+void replace_all(Text& text, std::string_view from, std::string_view to) {
+  for (std::size_t at = codec::find_chars(text, from); at != std::string_view::npos;
+       at = codec::find_chars(text, from, at + to.size())) {
     text.replace(at, from.size(), to);
   }
 }
+
+bool contains(const Text& text, std::string_view what) { return codec::find_chars(text, what) != std::string_view::npos; }
 
 // One DER element: tag, length and content as the key reader accepts them.
 struct Element {
@@ -92,31 +101,41 @@ struct ParamFree {
   void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
 };
 
+// Whether the text's last character is an "n" after a backslash that is a character of its own.
+bool ends_with_escaped_break(const Text& text) {
+  std::size_t last = std::string_view::npos, before = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size(); i += codec::char_length(text, i)) {
+    before = last;
+    last = i;
+  }
+  return before != std::string_view::npos && text[before] == '\\' && text[last] == 'n' && last == before + 1;
+}
+
 }  // namespace
 
 Text normalise_key_text(const Text& key) {
   Text text = key;
-  if (text.size() < 2 || text.compare(text.size() - 2, 2, "\\n") != 0) text += "\\n";
-  if (text.find("BEGIN") == Text::npos) text = kHeader + "\\n" + text + kFooter;
+  if (!ends_with_escaped_break(text)) text += "\\n";
+  if (!contains(text, "BEGIN")) text = kHeader + "\\n" + text + kFooter;
   replace_all(text, "\\n", "\n");
   return text;
 }
 
 Bytes pem_to_der(const Text& pem) {
   Text body;
-  const std::size_t first = pem.find("-----");
-  if (first != Text::npos) {
-    const std::size_t second = pem.find("-----", first + 5);
-    if (second == Text::npos) return {};
+  const std::size_t first = codec::find_chars(pem, "-----");
+  if (first != std::string_view::npos) {
+    const std::size_t second = codec::find_chars(pem, "-----", first + 5);
+    if (second == std::string_view::npos) return {};
     const Text label = pem.substr(first + 5, second - first - 5);
     const Text header = "-----" + label + "-----";
     Text footer = header;
     replace_all(footer, "BEGIN", "END");
-    const std::size_t h = pem.find(header);
-    if (h == Text::npos) return {};
+    const std::size_t h = codec::find_chars(pem, header);
+    if (h == std::string_view::npos) return {};
     const std::size_t start = h + header.size();
-    const std::size_t f = pem.find(footer, start);
-    if (f == Text::npos) return {};
+    const std::size_t f = codec::find_chars(pem, footer, start);
+    if (f == std::string_view::npos) return {};
     body = pem.substr(start, f - start);
   } else {
     body = pem;
@@ -127,15 +146,26 @@ Bytes pem_to_der(const Text& pem) {
     if (c != '\r' && c != '\n') clean += c;
   }
   Bytes bytes = codec::base64_decode(clean, false);
-  if (first == Text::npos && (bytes.empty() || bytes[0] != 0x30)) return {};
+  if (first == std::string_view::npos && (bytes.empty() || bytes[0] != 0x30)) return {};
   return bytes;
 }
 
-bool read_public_key(const Bytes& key, Bytes& modulus, std::uint32_t& exponent) {
+Text exponent_problem(std::uint32_t exponent) {
+  if (exponent < 3) return codec::gbk("公钥指数小于3，不是可用的RSA公钥");
+  if (exponent % 2 == 0) return codec::gbk("公钥指数是偶数，不是可用的RSA公钥");
+  return {};
+}
+
+bool read_public_key(const Bytes& key, Bytes& modulus, std::uint32_t& exponent, Text* why) {
+  auto refuse = [why](const char* reason) {
+    if (why) *why = codec::gbk(reason);
+    return false;
+  };
+  const char* unreadable = "公钥无法读取：需要PEM公钥（可带\\n转义的换行）或其Base64内容";
   const unsigned char* p = key.data();
   std::size_t left = key.size();
   Element outer;
-  if (!read_element(p, left, outer) || outer.length <= 4) return false;
+  if (!read_element(p, left, outer) || outer.length <= 4) return refuse(unreadable);
   const unsigned char* q = outer.content;
   std::size_t qleft = outer.length;
   Element mod, exp;
@@ -143,35 +173,46 @@ bool read_public_key(const Bytes& key, Bytes& modulus, std::uint32_t& exponent) 
     // SubjectPublicKeyInfo: algorithm identifier (not checked), then the bit string that wraps
     // the RSAPublicKey sequence.
     Element algorithm, bits, inner;
-    if (!read_element(q, qleft, algorithm) || !read_element(q, qleft, bits)) return false;
+    if (!read_element(q, qleft, algorithm) || !read_element(q, qleft, bits)) return refuse(unreadable);
     const unsigned char* b = bits.content;
     std::size_t bleft = bits.length;
     if (bleft && b[0] == 0x00) {
       ++b;
       --bleft;
     }
-    if (!read_element(b, bleft, inner)) return false;
+    if (!read_element(b, bleft, inner)) return refuse(unreadable);
     const unsigned char* r = inner.content;
     std::size_t rleft = inner.length;
-    if (!read_element(r, rleft, mod) || !read_element(r, rleft, exp)) return false;
+    if (!read_element(r, rleft, mod) || !read_element(r, rleft, exp)) return refuse(unreadable);
   } else if (q[0] == 0x02) {
     // RSAPublicKey, or a private key whose version 0 comes first: its public part is used.
-    if (!read_element(q, qleft, mod)) return false;
-    if (mod.length == 1 && mod.content[0] == 0x00 && !read_element(q, qleft, mod)) return false;
-    if (!read_element(q, qleft, exp)) return false;
+    if (!read_element(q, qleft, mod)) return refuse(unreadable);
+    if (mod.length == 1 && mod.content[0] == 0x00 && !read_element(q, qleft, mod)) return refuse(unreadable);
+    if (!read_element(q, qleft, exp)) return refuse(unreadable);
   } else {
-    return false;
+    return refuse(unreadable);
   }
   modulus.assign(mod.content, mod.content + mod.length);
   if (!modulus.empty() && modulus[0] == 0x00) modulus.erase(modulus.begin());
+  if (modulus.empty()) return refuse("公钥的模数为空");
+  // Leading zero bytes carry no value; what is left must fit the 32 bits the key blob holds, or
+  // the low bits alone would be used (an exponent of 2^100 + 1 would act as 1 and leave the
+  // plaintext in clear).
+  std::size_t first = 0;
+  while (first < exp.length && exp.content[first] == 0x00) ++first;
+  if (exp.length - first > 4) return refuse("公钥指数超过32位，不能使用");
   std::uint32_t e = 0;
-  for (std::size_t i = 0; i < exp.length; ++i) e = (e << 8) | exp.content[i];
+  for (std::size_t i = first; i < exp.length; ++i) e = (e << 8) | exp.content[i];
+  if (Text problem = exponent_problem(e); !problem.empty()) {
+    if (why) *why = problem;
+    return false;
+  }
   exponent = e;
-  return !modulus.empty() && exponent != 0;
+  return true;
 }
 
 Bytes build_public_key_der(const Bytes& modulus, std::uint32_t exponent) {
-  if (modulus.empty() || exponent == 0) return {};
+  if (modulus.empty() || !exponent_problem(exponent).empty()) return {};
   Bytes e;
   for (int shift = 24; shift >= 0; shift -= 8) {
     unsigned char b = static_cast<unsigned char>(exponent >> shift);
@@ -192,58 +233,90 @@ Bytes build_public_key_der(const Bytes& modulus, std::uint32_t exponent) {
   return der(0x30, spki);
 }
 
-Bytes rsa_encrypt(const Bytes& modulus, std::uint32_t exponent, const Bytes& plaintext) {
-  if (modulus.empty() || exponent == 0) return {};
+Bytes rsa_encrypt(const Bytes& modulus, std::uint32_t exponent, const Bytes& plaintext, Text& error) {
+  auto failure = [&error](const char* what) {
+    error = openssl_failure(what);
+    return Bytes();
+  };
+  if (modulus.empty()) {
+    error = codec::gbk("公钥的模数为空");
+    return {};
+  }
+  if (Text problem = exponent_problem(exponent); !problem.empty()) {
+    error = problem;
+    return {};
+  }
+  OSSL_LIB_CTX* lib = library_context();
+  if (!lib) {
+    error = context_problem();
+    return {};
+  }
   std::unique_ptr<BIGNUM, BnFree> n(BN_bin2bn(modulus.data(), static_cast<int>(modulus.size()), nullptr));
   std::unique_ptr<BIGNUM, BnFree> e(BN_new());
-  if (!n || !e || !BN_set_word(e.get(), exponent)) return {};
+  if (!n || !e || !BN_set_word(e.get(), exponent)) return failure("RSA公钥数值准备");
+  // PKCS#1 v1.5 needs 11 bytes of its own in every block.
+  const std::size_t k = static_cast<std::size_t>(BN_num_bytes(n.get()));
+  if (k < 12 || plaintext.size() > k - 11) {
+    error = codec::gbk(k < 12 ? "模数太短，无法加密" : "原文太长：这个密钥最多加密" + std::to_string(k - 11) + "字节");
+    return {};
+  }
   std::unique_ptr<OSSL_PARAM_BLD, BldFree> bld(OSSL_PARAM_BLD_new());
   if (!bld || !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_N, n.get()) ||
       !OSSL_PARAM_BLD_push_BN(bld.get(), OSSL_PKEY_PARAM_RSA_E, e.get())) {
-    return {};
+    return failure("RSA公钥参数准备");
   }
   std::unique_ptr<OSSL_PARAM, ParamFree> params(OSSL_PARAM_BLD_to_param(bld.get()));
-  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> from(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
+  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> from(EVP_PKEY_CTX_new_from_name(lib, "RSA", nullptr));
   EVP_PKEY* raw = nullptr;
   if (!params || !from || EVP_PKEY_fromdata_init(from.get()) <= 0 ||
       EVP_PKEY_fromdata(from.get(), &raw, EVP_PKEY_PUBLIC_KEY, params.get()) <= 0) {
-    return {};
+    return failure("RSA公钥导入");
   }
   std::unique_ptr<EVP_PKEY, PkeyFree> pkey(raw);
-  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, pkey.get(), nullptr));
+  std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree> ctx(EVP_PKEY_CTX_new_from_pkey(lib, pkey.get(), nullptr));
   if (!ctx || EVP_PKEY_encrypt_init(ctx.get()) <= 0 ||
       EVP_PKEY_CTX_set_rsa_padding(ctx.get(), RSA_PKCS1_PADDING) <= 0) {
-    return {};
+    return failure("RSA加密准备");
   }
   std::size_t out_len = 0;
-  if (EVP_PKEY_encrypt(ctx.get(), nullptr, &out_len, plaintext.data(), plaintext.size()) <= 0) return {};
+  if (EVP_PKEY_encrypt(ctx.get(), nullptr, &out_len, plaintext.data(), plaintext.size()) <= 0) {
+    return failure("RSA加密");
+  }
   Bytes out(out_len);
-  if (EVP_PKEY_encrypt(ctx.get(), out.data(), &out_len, plaintext.data(), plaintext.size()) <= 0) return {};
+  if (EVP_PKEY_encrypt(ctx.get(), out.data(), &out_len, plaintext.data(), plaintext.size()) <= 0) {
+    return failure("RSA加密");
+  }
   out.resize(out_len);
   return out;
 }
 
-Text CryptApi::RSA(const Bytes& plaintext, const Text& key) const {
+CryptoResult CryptApi::RSA(const Bytes& plaintext, const Text& key) const {
   Bytes modulus;
   std::uint32_t exponent = 0;
-  if (!read_public_key(pem_to_der(normalise_key_text(key)), modulus, exponent)) return {};
-  Bytes out = rsa_encrypt(modulus, exponent, plaintext);
-  return out.empty() ? Text() : codec::base64_encode(out);
+  Text why;
+  if (!read_public_key(pem_to_der(normalise_key_text(key)), modulus, exponent, &why)) return CryptoResult::fail(why);
+  Bytes out = rsa_encrypt(modulus, exponent, plaintext, why);
+  if (out.empty()) return CryptoResult::fail(why);
+  return {codec::base64_encode(out), {}};
 }
 
-Text CryptApi::RSA2(const Bytes& plaintext, std::uint32_t exponent, const Text& modulus_hex) const {
-  Bytes der = build_public_key_der(codec::hex_to_bytes(modulus_hex), exponent);
-  if (der.empty()) return {};
+CryptoResult CryptApi::RSA2(const Bytes& plaintext, std::uint32_t exponent, const Text& modulus_hex) const {
+  const Bytes modulus = codec::hex_to_bytes(modulus_hex);
+  if (Text problem = exponent_problem(exponent); !problem.empty()) return CryptoResult::fail(problem);
+  Bytes der = build_public_key_der(modulus, exponent);
+  if (der.empty()) return CryptoResult::fail(codec::gbk(modulus.empty() ? "模数为空" : "模数太长，无法组成公钥"));
   // The key goes the same way as a pasted one: PEM text, then the PEM and DER readers.
   Text b64 = codec::base64_encode(der);
   Text pem = kHeader + "\n";
   for (std::size_t i = 0; i < b64.size(); i += 64) pem += b64.substr(i, 64) + "\n";
   pem += kFooter + "\n";
-  Bytes modulus;
+  Bytes read_modulus;
   std::uint32_t e = 0;
-  if (!read_public_key(pem_to_der(pem), modulus, e)) return {};
-  Bytes out = rsa_encrypt(modulus, e, plaintext);
-  return out.empty() ? Text() : codec::bytes_to_hex(out);
+  Text why;
+  if (!read_public_key(pem_to_der(pem), read_modulus, e, &why)) return CryptoResult::fail(why);
+  Bytes out = rsa_encrypt(read_modulus, e, plaintext, why);
+  if (out.empty()) return CryptoResult::fail(why);
+  return {codec::bytes_to_hex(out), {}};
 }
 
 }  // namespace crypto

@@ -13,7 +13,10 @@ struct CaptureFields {
   Text custom_headers;
   Text cookie;
   std::optional<Text> user_agent, referer, content_type, accept;
-  std::optional<Text> post_data;  // only for POST
+  std::optional<Text> post_data;  // only for POST (raw captures); any request with a body (other formats)
+  // Written only by the formats that say them (a cURL command's -L, -k, -x, --http2, -F with a file).
+  std::optional<bool> no_redirect, insecure, http2;
+  std::optional<Text> proxy_text, upload_path;
 };
 
 // Method names to the page's index; anything else is 0.

@@ -1,6 +1,5 @@
 #include "http/object_engine.h"
 
-#include "http/curl_transfer.h"
 #include "http/request_assembly.h"
 #include "http/text_ops.h"
 #include "http/url_cookie.h"
@@ -12,6 +11,16 @@ long object_timeout_ms(std::optional<int> seconds) {
   const int t = seconds.value_or(0);
   if (t == -1) return -1;
   return t >= 1 ? static_cast<long>(t) * 1000L : 15000L;
+}
+
+TransferLimits object_limits(const ObjectArgs& args, uint64_t default_max_body) {
+  if (args.limits) return *args.limits;
+  TransferLimits limits;
+  limits.max_body = default_max_body;
+  // Resolve, connect, send and receive each have the time-out, so the whole exchange has four.
+  const long phase = object_timeout_ms(args.timeout);
+  if (phase > 0) limits.deadline_ms = 4LL * phase;
+  return limits;
 }
 
 Bytes 网页_访问_对象(Text& url, const ObjectArgs& args) {
@@ -47,7 +56,10 @@ Bytes 网页_访问_对象(Text& url, const ObjectArgs& args) {
     }
   }
   t.follow_redirects = !args.no_redirect;
+  // A secure request never drops to plain http on a redirect.
+  t.redirects_https_only = ascii_lower(url.substr(0, 8)) == "https://";
   t.insecure = args.insecure;
+  t.limits = object_limits(args, TransferLimits::kDefaultMaxBody);
   t.cancel = args.cancel;
 
   Text local_headers;
@@ -87,7 +99,14 @@ Bytes 网页_访问_对象(Text& url, const ObjectArgs& args) {
   // The component sends its body with every method; an empty one adds nothing to a GET.
   t.send_body = !(t.body->empty() && verb == "GET");
 
+  t.http2 = args.http2;
+  if (args.describe_only) {
+    *args.describe_only = describe_transfer(t);
+    return {};
+  }
+
   TransferResult r = perform_transfer(t);
+  if (args.report) args.report->failure = r.failure;
 
   // The component's header text: the header lines without the status line.
   Text lines;
@@ -106,12 +125,14 @@ Bytes 网页_访问_对象(Text& url, const ObjectArgs& args) {
   merge_cookies(cookie, returned);
   if (args.returned_cookie) *args.returned_cookie = returned;
 
-  if (asks_for_gzip(block)) return gzip_or_body(args.gzip, r.body);
+  if (asks_for_gzip(block)) return gzip_or_body(args.gzip, r.body, args.report ? &args.report->damage : nullptr);
   return std::move(r.body);
 }
 
 Text 网页_访问_对象_文本(Text& url, const ObjectArgs& args) {
-  const Bytes body = 网页_访问_对象(url, args);
+  ObjectArgs fetch = args;
+  fetch.limits = object_limits(args, kFetchMaxBody);
+  const Bytes body = 网页_访问_对象(url, fetch);
   Text text(body.begin(), body.end());
   const size_t zero = text.find('\0');
   if (zero != Text::npos) text.resize(zero);

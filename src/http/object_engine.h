@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "codec/types.h"
+#include "http/wininet_engine.h"
 
 namespace app {
 class GzipService;
@@ -35,13 +36,25 @@ struct ObjectArgs {
 
   // Not parameters of the engine's form, but of this platform:
   bool insecure = false;                       // accept certificates that do not verify
+  bool http2 = false;                          // send over HTTP/2
+  WireRequest* describe_only = nullptr;        // when set: receives the exchange, nothing is sent
+  // Deadline and body size of the whole exchange. Without them the deadline is four time-outs
+  // (one per phase) and the body is held to the default limit (the text form: kFetchMaxBody).
+  std::optional<TransferLimits> limits;
   app::GzipService* gzip = nullptr;            // decoder for gzip bodies; null: the process-wide one
   const std::atomic<bool>* cancel = nullptr;   // set to abort a transfer that is still running
+  EngineReport* report = nullptr;              // out: failure and body damage
 };
+
+// The program's own fetches (skin sheets, the script index and scripts) go through the text form:
+// none of them is anywhere near this size, so a larger answer is hostile or a mistake.
+constexpr uint64_t kFetchMaxBody = uint64_t{64} << 20;
 
 // The limit in milliseconds that a timeout argument gives every phase (resolve, connect, send,
 // receive): seconds × 1000 from 1 up, 15000 below 1 or when omitted, -1 for the transfer's own limits.
 long object_timeout_ms(std::optional<int> seconds);
+// The limits a call runs under: the caller's, or those its time-out implies.
+TransferLimits object_limits(const ObjectArgs& args, uint64_t default_max_body);
 
 // Performs the request and returns the body (gzip-decoded when the header block asked for gzip).
 // url gets "http://" in front when it holds neither "http://" nor "https://".

@@ -1,5 +1,6 @@
 #include "http/test_run.h"
 
+#include "codec/escape_codecs.h"
 #include "http/object_engine.h"
 #include "http/page_codecs.h"
 #include "http/text_ops.h"
@@ -24,10 +25,11 @@ Bytes base64_image_bytes(const Text& text) {
   return base64_bytes(replace_pairs(text, {{"data:image/jpg;base64,", ""}, {"\\", ""}}));
 }
 
-RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipService* gzip,
-                       const std::atomic<bool>* cancel) {
-  assemble_request(page, record);
-  RunOutcome out;
+namespace {
+
+// One call of the page's engine; with describe set, nothing is sent and describe gets the exchange.
+void call_engine(const RequestPage& page, RequestSpec& record, RunOutcome& out, app::GzipService* gzip,
+                 const std::atomic<bool>* cancel, WireRequest* describe) {
   if (page.engine == 0) {
     AccessArgs a;
     a.method = record.method;
@@ -40,9 +42,12 @@ RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipSe
     a.upload_body = &record.upload_body;
     a.proxy = &record.proxy;
     a.insecure = page.insecure;
+    a.http2 = page.http2;
+    a.describe_only = describe;
+    a.limits = page.limits;
     a.gzip = gzip;
     a.cancel = cancel;
-    a.error = &out.error;
+    a.report = &out.report;
     record.response_body = 网页_访问(record.url, a);
   } else {
     ObjectArgs o;
@@ -59,16 +64,43 @@ RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipSe
     o.proxy_user = &record.proxy_user;
     o.proxy_password = &record.proxy_password;
     o.insecure = page.insecure;
+    o.http2 = page.http2;
+    o.describe_only = describe;
+    o.limits = page.limits;
     o.gzip = gzip;
     o.cancel = cancel;
+    o.report = &out.report;
     record.response_body = 网页_访问_对象(record.url, o);
-    if (out.status == 0) out.error = "no answer";
   }
+}
+
+}  // namespace
+
+WireRequest describe_request(const RequestPage& page, RequestSpec& record) {
+  assemble_request(page, record);
+  RunOutcome unused;
+  WireRequest wire;
+  call_engine(page, record, unused, nullptr, nullptr, &wire);
+  return wire;
+}
+
+RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipService* gzip,
+                       const std::atomic<bool>* cancel) {
+  assemble_request(page, record);
+  RunOutcome out;
+  call_engine(page, record, out, gzip, cancel, nullptr);
   if (page.picture) {
     out.show_picture = true;
     out.picture = record.response_body;
   }
-  record.result_text = present_body(record.response_body, page.utf8, page.usc2);
+  if (page.utf8) {
+    // The box forces UTF-8; otherwise the page's own declaration decides.
+    record.result_text = present_body(record.response_body, true, page.usc2);
+    out.charset = {"UTF-8", CharsetSource::forced};
+  } else {
+    record.result_text = decode_body_text(record.response_body, record.returned_headers, &out.charset);
+    if (page.usc2) record.result_text = codec::js_unescape(record.result_text);
+  }
   out.result_text = record.result_text;
   out.returned_cookie = record.returned_cookie;
   out.returned_headers = record.returned_headers;

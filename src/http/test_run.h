@@ -6,7 +6,10 @@
 
 #include "codec/types.h"
 #include "http/request_assembly.h"
+#include "http/body_charset.h"
+#include "http/curl_transfer.h"
 #include "http/request_spec.h"
+#include "http/wininet_engine.h"
 
 namespace app {
 class GzipService;
@@ -21,12 +24,17 @@ struct RunOutcome {
   bool show_picture = false;
   Bytes picture;          // the body, when the picture box is ticked
   int status = 0;         // the object engine's status; 0 for the other engine or no answer
-  Text error;             // why nothing came back, when nothing did
+  EngineReport report;    // why the exchange failed, when it did, and whether the body was damaged
+  BodyCharset charset;    // what the body was decoded with
 };
 
 // Runs the page's request into record (which keeps what the engine does not overwrite).
 RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipService* gzip = nullptr,
                        const std::atomic<bool>* cancel = nullptr);
+
+// What the page's run would send, without sending it: the record is assembled (upload included)
+// and the chosen engine completes the header block as it would for the run.
+WireRequest describe_request(const RequestPage& page, RequestSpec& record);
 
 // The body as the result box shows it: UTF-8 converted when utf8, "\u" escapes decoded when usc2.
 Text present_body(const Bytes& body, bool utf8, bool usc2);

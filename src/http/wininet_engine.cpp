@@ -1,6 +1,6 @@
 #include "http/wininet_engine.h"
 
-#include "http/curl_transfer.h"
+#include "codec/qt_text.h"
 #include "http/gzip_bridge.h"
 #include "http/request_assembly.h"
 #include "http/text_ops.h"
@@ -17,8 +17,26 @@ bool asks_for_gzip(const Text& header_block) {
   return contains(header_block, "Accept-Encoding: gzip") || contains(header_block, "Accept-Encoding:gzip");
 }
 
-Bytes gzip_or_body(app::GzipService* gzip, const Bytes& body) {
-  Bytes decoded = gunzip(gzip, body);
+Text damage_message(BodyDamage damage) {
+  switch (damage) {
+    case BodyDamage::none: return {};
+    case BodyDamage::partial: return codec::gbk("gzip 响应体已损坏（校验失败或不完整），显示的是能解出的部分");
+    case BodyDamage::undecodable: return codec::gbk("gzip 响应体已损坏，无法解出，显示原始数据");
+    case BodyDamage::too_large: return codec::gbk("gzip 响应体解压后超过上限，显示原始数据");
+  }
+  return {};
+}
+
+Bytes gzip_or_body(app::GzipService* gzip, const Bytes& body, BodyDamage* damage) {
+  app::GzipService::Outcome outcome = app::GzipService::Outcome::not_gzip;
+  Bytes decoded = gunzip(gzip, body, &outcome);
+  if (damage) {
+    using Outcome = app::GzipService::Outcome;
+    *damage = outcome == Outcome::over_limit                      ? BodyDamage::too_large
+              : outcome == Outcome::damaged && decoded.empty()   ? BodyDamage::undecodable
+              : outcome == Outcome::damaged                      ? BodyDamage::partial
+                                                                 : BodyDamage::none;
+  }
   return decoded.empty() ? body : decoded;
 }
 
@@ -44,7 +62,7 @@ Bytes 网页_访问(Text& url, const AccessArgs& args) {
   // Port 0 asks the Internet client for the scheme's own port.
   if (port == 0) port = secure ? 443 : 80;
   if (host.empty() || port < 0 || port > 65535) {
-    if (args.error) *args.error = "bad address";
+    if (args.report) args.report->failure = {Failure::bad_address, {}};
     return {};
   }
 
@@ -68,6 +86,7 @@ Bytes 网页_访问(Text& url, const AccessArgs& args) {
   t.follow_redirects = !args.no_redirect;
   t.redirects_https_only = secure;
   t.insecure = args.insecure;
+  t.limits = args.limits;
   t.cancel = args.cancel;
 
   Bytes local_upload;
@@ -78,12 +97,15 @@ Bytes 网页_访问(Text& url, const AccessArgs& args) {
     t.body = &upload;
   }
 
-  TransferResult r = perform_transfer(t);
-  if (!r.answered) {
-    if (args.error) *args.error = r.error.empty() ? Text("no answer") : r.error;
+  t.http2 = args.http2;
+  if (args.describe_only) {
+    *args.describe_only = describe_transfer(t);
     return {};
   }
-  if (args.error) *args.error = r.error;
+
+  TransferResult r = perform_transfer(t);
+  if (args.report) args.report->failure = r.failure;
+  if (!r.answered) return {};
 
   const Text raw = replace_pairs(r.raw_headers, {{"Set-Cookie", "Set-Cookie"}});
   if (args.returned_headers) *args.returned_headers = raw;
@@ -94,7 +116,7 @@ Bytes 网页_访问(Text& url, const AccessArgs& args) {
   }
   if (args.returned_cookie) *args.returned_cookie = collected;
 
-  if (asks_for_gzip(block)) return gzip_or_body(args.gzip, r.body);
+  if (asks_for_gzip(block)) return gzip_or_body(args.gzip, r.body, args.report ? &args.report->damage : nullptr);
   return std::move(r.body);
 }
 

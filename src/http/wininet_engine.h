@@ -5,12 +5,30 @@
 #include <optional>
 
 #include "codec/types.h"
+#include "http/curl_transfer.h"
 
 namespace app {
 class GzipService;
 }
 
 namespace http {
+
+// What became of a gzip body the request asked for.
+enum class BodyDamage {
+  none,
+  partial,      // damaged (broken checksum, cut short): what could be decoded is returned
+  undecodable,  // starts as gzip but nothing decodes: the body is returned as it came
+  too_large,    // decodes past the decoder's cap: the body is returned as it came
+};
+
+// What an engine tells its caller besides the body.
+struct EngineReport {
+  TransferFailure failure;  // why the exchange did not complete, when it did not
+  BodyDamage damage = BodyDamage::none;
+};
+
+// The status-line note for a damaged body (GBK); empty for none.
+Text damage_message(BodyDamage damage);
 
 // The optional parameters in the engine's order; a null pointer is a parameter not supplied.
 struct AccessArgs {
@@ -25,9 +43,12 @@ struct AccessArgs {
   const Text* proxy = nullptr;      // "host:port"; empty: direct
 
   bool insecure = false;                      // accept certificates that do not verify
+  bool http2 = false;                         // send over HTTP/2
+  WireRequest* describe_only = nullptr;       // when set: receives the exchange, nothing is sent
+  TransferLimits limits;                      // deadline and body size of the whole exchange
   app::GzipService* gzip = nullptr;           // null: the process-wide decoder
   const std::atomic<bool>* cancel = nullptr;  // set to abort the transfer
-  Text* error = nullptr;                      // out: why nothing came back, when nothing did
+  EngineReport* report = nullptr;             // out: failure and body damage
 };
 
 Bytes 网页_访问(Text& url, const AccessArgs& args = {});
@@ -36,7 +57,8 @@ Bytes 网页_访问(Text& url, const AccessArgs& args = {});
 Text method_text(int index);
 // The gzip markers both engines look for in the completed header block.
 bool asks_for_gzip(const Text& header_block);
-// decompress of the gzip service; the body as it came when that gives nothing.
-Bytes gzip_or_body(app::GzipService* gzip, const Bytes& body);
+// decompress of the gzip service; the body as it came when that gives nothing. damage, when given,
+// says whether the body was damaged gzip.
+Bytes gzip_or_body(app::GzipService* gzip, const Bytes& body, BodyDamage* damage = nullptr);
 
 }  // namespace http

@@ -15,16 +15,16 @@
 #include <malloc.h>
 #endif
 
-#include "app/services.h"
-#include "app/snippet.h"
-#include "app/ui_host.h"
 #include "codec/qt_text.h"
+#include "foundation/snippet.h"
+#include "foundation/ui_host.h"
 #include "json/json_compress.h"
 #include "json/json_document.h"
 #include "json/json_editor.h"
 #include "json/json_ops.h"
 #include "json/json_tree_model.h"
 #include "json/text_blocks.h"
+#include "services/services.h"
 
 namespace json {
 
@@ -74,7 +74,7 @@ const char* const kTooDeepMessage = "Json的对象和数组嵌套超过512层，
 
 }  // namespace
 
-JsonPage::JsonPage(QWidget* page, app::PanelContext& ctx)
+JsonPage::JsonPage(QWidget* page, app::PanelContext ctx)
     : QObject(page), doc_(ctx.services.json()), ui_(ctx.ui) {
   setObjectName(QStringLiteral("json_page"));
   editor_ = app::make_control<JsonEditor>(page, "编辑框_Json");
@@ -244,6 +244,6 @@ void JsonPage::update_busy() {
   emit busy_changed(busy_now);
 }
 
-void build_json_page(QWidget* page, app::PanelContext& ctx) { new JsonPage(page, ctx); }
+void build_json_page(QWidget* page, app::PanelContext ctx) { new JsonPage(page, ctx); }
 
 }  // namespace json

@@ -1,9 +1,10 @@
 #pragma once
 // Builds the controls of this workbench's page and connects their handlers.
 #include <QObject>
+#include <vector>
 
-#include "app/controls.h"
 #include "codec/types.h"
+#include "foundation/controls.h"
 #include "json/background.h"
 
 class QLabel;
@@ -23,7 +24,7 @@ class JsonTreeModel;
 class JsonPage : public QObject {
   Q_OBJECT
  public:
-  JsonPage(QWidget* page, app::PanelContext& ctx);
+  JsonPage(QWidget* page, app::PanelContext ctx);
 
   // True while an operation runs or the editor is still taking in a text.
   bool busy() const { return running_ || filling_; }
@@ -52,7 +53,7 @@ class JsonPage : public QObject {
   Background background_;
 };
 
-void build_json_page(QWidget* page, app::PanelContext& ctx);
+void build_json_page(QWidget* page, app::PanelContext ctx);
 
 // Writes the cleaned path into the path box and back into `text`.
 void set_json_log(QLineEdit* box, Text& text);

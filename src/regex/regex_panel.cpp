@@ -18,14 +18,14 @@
 #include <QVBoxLayout>
 #include <thread>
 
-#include "app/services.h"
-#include "app/snippet.h"
-#include "app/ui_host.h"
 #include "codec/qt_text.h"
+#include "foundation/snippet.h"
+#include "foundation/ui_host.h"
 #include "regex/help_tree.h"
 #include "regex/match_action.h"
 #include "regex/regex_codegen.h"
 #include "regex/result_panel_model.h"
+#include "services/services.h"
 
 namespace regex {
 namespace {
@@ -98,7 +98,7 @@ void lay_out_builder(QGroupBox* group) {
 
 }  // namespace
 
-void build_regex_page(QWidget* page, app::PanelContext& ctx) {
+void build_regex_page(QWidget* page, app::PanelContext ctx) {
   app::UiHost& ui = ctx.ui;
   RegexObject& re = ctx.services.regex();
 

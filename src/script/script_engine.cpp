@@ -1,6 +1,5 @@
 #include "script/script_engine.h"
 
-#include <QCoreApplication>
 #include <QLoggingCategory>
 #include <QHash>
 #include <QSet>
@@ -9,7 +8,11 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -27,21 +30,29 @@ constexpr int kTypeErrorNumber = 5007;
 constexpr int kThrownNumber = 5022;
 constexpr int kStoppedNumber = 5000;
 
-// QJSEngine refuses to exist without an application object; the command-line tool and plain unit
-// tests have none, so the first engine brings a core application along.
-void ensure_application() {
-  // The compiler's lint about the script libraries' own style would otherwise reach stderr (and the CLI's output).
+// The compiler's lint about the script libraries' own style would otherwise reach stderr (and the
+// CLI's output). QJSEngine needs an application object, which the program, the CLI and the test
+// mains create.
+void quiet_compiler_lint() {
   static const bool quiet = [] {
     QLoggingCategory::setFilterRules(QStringLiteral("qt.qml.compiler.warning=false\nqt.qml.compiler=false"));
     return true;
   }();
   (void)quiet;
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "moheng";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication* app = new QCoreApplication(argc, argv);
-  (void)app;
+}
+
+// The process's resident size in bytes (0 when it cannot be read).
+size_t resident_bytes() {
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char buf[128];
+  const ssize_t n = ::read(fd, buf, sizeof buf - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  buf[n] = '\0';
+  unsigned long long size = 0, resident = 0;
+  if (std::sscanf(buf, "%llu %llu", &size, &resident) != 2) return 0;
+  return static_cast<size_t>(resident) * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
 // Converts a script value to the text the callers see: undefined and null give "", booleans the
@@ -55,7 +66,10 @@ Text value_text(const QJSValue& v) {
   return codec::from_qstring(s);
 }
 
-// Stops a runaway script from a second thread: QJSEngine::setInterrupted may be called from any thread.
+// Stops a runaway script from a second thread (QJSEngine::setInterrupted may be called from any
+// thread): when the time limit passes, or when the process has grown by more than the memory limit
+// since the call began. QJSEngine has no heap limit of its own, and a string-building loop would
+// otherwise take all the machine's memory.
 class Watchdog {
  public:
   ~Watchdog() {
@@ -67,28 +81,32 @@ class Watchdog {
     if (thread_.joinable()) thread_.join();
   }
 
-  void arm(QJSEngine* engine, int ms) {
-    if (ms <= 0) return;
+  void arm(QJSEngine* engine, int ms, size_t memory_limit) {
     std::lock_guard lock(mutex_);
     engine_ = engine;
-    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    armed_ = true;
-    fired_ = false;
-    if (!thread_.joinable()) thread_ = std::thread([this] { loop(); });
+    timed_ = ms > 0;
+    deadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms > 0 ? ms : 0);
+    memory_limit_ = memory_limit;
+    baseline_ = memory_limit > 0 ? resident_bytes() : 0;
+    armed_ = timed_ || memory_limit_ > 0;
+    fired_ = StopReason::None;
+    if (armed_ && !thread_.joinable()) thread_ = std::thread([this] { loop(); });
     cv_.notify_all();
   }
 
-  // True when the limit was reached during the guarded call.
-  bool disarm() {
+  // Why the guarded call was stopped, if it was.
+  StopReason disarm() {
     std::lock_guard lock(mutex_);
     armed_ = false;
-    const bool fired = fired_;
-    fired_ = false;
+    const StopReason fired = fired_;
+    fired_ = StopReason::None;
     cv_.notify_all();
     return fired;
   }
 
  private:
+  static constexpr std::chrono::milliseconds kMemoryPoll{20};
+
   void loop() {
     std::unique_lock lock(mutex_);
     while (!stop_) {
@@ -96,11 +114,20 @@ class Watchdog {
         cv_.wait(lock);
         continue;
       }
-      const auto deadline = deadline_;
-      if (cv_.wait_until(lock, deadline) == std::cv_status::timeout && armed_ && !stop_ &&
-          std::chrono::steady_clock::now() >= deadline_) {
+      auto wake = std::chrono::steady_clock::now() + kMemoryPoll;
+      if (timed_ && (memory_limit_ == 0 || deadline_ < wake)) wake = deadline_;
+      cv_.wait_until(lock, wake);
+      if (!armed_ || stop_) continue;
+      StopReason reason = StopReason::None;
+      if (timed_ && std::chrono::steady_clock::now() >= deadline_) {
+        reason = StopReason::TimeLimit;
+      } else if (memory_limit_ > 0) {
+        const size_t now = resident_bytes();
+        if (now > baseline_ && now - baseline_ > memory_limit_) reason = StopReason::MemoryLimit;
+      }
+      if (reason != StopReason::None) {
         engine_->setInterrupted(true);
-        fired_ = true;
+        fired_ = reason;
         armed_ = false;
       }
     }
@@ -111,8 +138,11 @@ class Watchdog {
   std::thread thread_;
   QJSEngine* engine_ = nullptr;
   std::chrono::steady_clock::time_point deadline_;
+  bool timed_ = false;
+  size_t memory_limit_ = 0;
+  size_t baseline_ = 0;
   bool armed_ = false;
-  bool fired_ = false;
+  StopReason fired_ = StopReason::None;
   bool stop_ = false;
 };
 
@@ -127,10 +157,21 @@ struct ScriptEngine::Impl {
   ScriptError err;
   Text last;
   int limit_ms = 10000;
+  size_t memory_limit = kDefaultMemoryLimitMb << 20;
+  StopReason stop = StopReason::None;
   Watchdog watchdog;
 
+  // Brackets every call into the engine; after end(), `stop` says whether a limit ended it.
+  void begin() { watchdog.arm(js.get(), limit_ms, memory_limit); }
+  StopReason end() {
+    const StopReason why = watchdog.disarm();
+    if (why != StopReason::None) js->setInterrupted(false);
+    if (why != StopReason::None) stop = why;
+    return why;
+  }
+
   void create() {
-    ensure_application();
+    quiet_compiler_lint();
     js = std::make_unique<QJSEngine>();
     QJSValue global = js->globalObject();
     own_names = global.property(QStringLiteral("Object")).property(QStringLiteral("getOwnPropertyNames"));
@@ -187,10 +228,11 @@ struct ScriptEngine::Impl {
   void clear_error() {
     err = ScriptError{};
     last.clear();
+    stop = StopReason::None;
   }
 
   // Records the error of a failed call. stack holds "function:line:column:file" frames when known.
-  void set_error(const QJSValue& thrown, const QStringList& stack, bool stopped) {
+  void set_error(const QJSValue& thrown, const QStringList& stack, StopReason stopped) {
     QString line, column;
     if (!stack.isEmpty()) {
       const QStringList parts = stack.first().split(QLatin1Char(':'));
@@ -201,7 +243,11 @@ struct ScriptEngine::Impl {
     }
     QString name, description;
     int number = kThrownNumber;
-    if (stopped) {
+    if (stopped == StopReason::MemoryLimit) {
+      description = QStringLiteral("脚本占用内存超过 %1 MB，已被中止").arg(static_cast<qulonglong>(memory_limit >> 20));
+      name = QStringLiteral("Error");
+      number = kStoppedNumber;
+    } else if (stopped == StopReason::TimeLimit) {
       description = QStringLiteral("脚本运行超过 %1 毫秒，已被中止").arg(limit_ms);
       name = QStringLiteral("Error");
       number = kStoppedNumber;
@@ -235,11 +281,10 @@ struct ScriptEngine::Impl {
   bool evaluate(const QString& code, const QString& file, QJSValue* out) {
     clear_error();
     QStringList stack;
-    watchdog.arm(js.get(), limit_ms);
+    begin();
     QJSValue v = js->evaluate(code, file, 1, &stack);
-    const bool stopped = watchdog.disarm();
-    if (stopped) js->setInterrupted(false);
-    const bool thrown = !stack.isEmpty() || (stopped && v.isError());
+    const StopReason stopped = end();
+    const bool thrown = !stack.isEmpty() || (stopped != StopReason::None && v.isError());
     if (thrown) {
       set_error(v, stack, stopped);
       return false;
@@ -281,7 +326,7 @@ ScriptError ScriptEngine::error() const { return impl_->err; }
 std::vector<Procedure> ScriptEngine::procedures() const {
   std::vector<Procedure> out;
   QJSValue global = impl_->js->globalObject();
-  impl_->watchdog.arm(impl_->js.get(), impl_->limit_ms);
+  impl_->begin();
   // Declared names first, in source order; then anything a later evaluation added.
   QStringList names = impl_->declared;
   const QSet<QString> known(names.begin(), names.end());
@@ -294,7 +339,7 @@ std::vector<Procedure> ScriptEngine::procedures() const {
     if (builtin != impl_->builtins.constEnd() && builtin->strictlyEquals(v)) continue;
     out.push_back({codec::from_qstring(name), v.property(QStringLiteral("length")).toInt()});
   }
-  if (impl_->watchdog.disarm()) impl_->js->setInterrupted(false);
+  impl_->end();
   return out;
 }
 
@@ -335,7 +380,7 @@ TypedValue ScriptEngine::eval_typed(const Text& expression) {
   TypedValue out;
   QJSValue v;
   if (!impl_->evaluate(codec::to_qstring(expression), QStringLiteral("eval"), &v)) return out;
-  impl_->watchdog.arm(impl_->js.get(), impl_->limit_ms);
+  impl_->begin();
   out.kind = kind_of(v);
   out.text = value_text(v);
   if (out.kind == ValueKind::Array) {
@@ -358,7 +403,7 @@ TypedValue ScriptEngine::eval_typed(const Text& expression) {
       out.members.push_back(codec::from_qstring(v.property(name).isCallable() ? name + QStringLiteral("()") : name));
     }
   }
-  if (impl_->watchdog.disarm()) impl_->js->setInterrupted(false);
+  impl_->end();
   return out;
 }
 
@@ -381,22 +426,25 @@ Text ScriptEngine::run(const Text& name, const Text& a1, const Text& a2, const T
   while (count > 0 && args[count - 1]->empty()) --count;
   QJSValue list = impl_->js->newArray(static_cast<uint>(count));
   for (int i = 0; i < count; ++i) list.setProperty(static_cast<quint32>(i), codec::to_qstring(*args[i]));
-  impl_->watchdog.arm(impl_->js.get(), impl_->limit_ms);
+  impl_->begin();
   const QJSValue r = impl_->trampoline.call({f, list});
-  const bool stopped = impl_->watchdog.disarm();
-  if (stopped) impl_->js->setInterrupted(false);
+  const StopReason stopped = impl_->end();
   // An interrupt cannot be caught by the script, so it arrives as the call's own result.
-  if (stopped && !(r.isArray() && r.property(0).toInt() == 0)) {
-    impl_->set_error(r, {}, true);
+  if (stopped != StopReason::None && !(r.isArray() && r.property(0).toInt() == 0)) {
+    impl_->set_error(r, {}, stopped);
     return {};
   }
   if (r.property(0).toInt() != 0) {
-    impl_->set_error(r.property(1), {}, false);
+    impl_->set_error(r.property(1), {}, StopReason::None);
     return {};
   }
   return value_text(r.property(1));
 }
 
 void ScriptEngine::set_time_limit_ms(int ms) { impl_->limit_ms = ms < 0 ? 0 : ms; }
+
+void ScriptEngine::set_memory_limit_mb(int mb) { impl_->memory_limit = mb > 0 ? static_cast<size_t>(mb) << 20 : 0; }
+
+StopReason ScriptEngine::last_stop() const { return impl_->stop; }
 
 }  // namespace script

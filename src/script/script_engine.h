@@ -30,6 +30,12 @@ struct TypedValue {
   Text array_element_kind;    // for arrays: the kind name of their elements when uniform, else ""
   std::vector<Text> members;  // for objects: "name" or "name()" of each own member (object viewer)
 };
+// Why the engine stopped a call before it ended by itself.
+enum class StopReason { None, TimeLimit, MemoryLimit };
+
+// How much a single call may grow the process before it is stopped, by default.
+constexpr size_t kDefaultMemoryLimitMb = 1024;
+
 // The name of a kind as array_element_kind spells it: "Number", "String", "Boolean", "Date", "Error",
 // "Array", "Object", "Function", "Empty", "Null".
 Text value_kind_name(ValueKind kind);
@@ -63,6 +69,11 @@ class ScriptEngine {
   // Time limit for one call in milliseconds (0: none); a runaway script is interrupted and the
   // error says it was stopped.
   void set_time_limit_ms(int ms);
+  // Growth of the process allowed during one call, in MB (0: none); a script past it is
+  // interrupted and the error says it used too much memory.
+  void set_memory_limit_mb(int mb);
+  // Whether a limit stopped the last call.
+  StopReason last_stop() const;
 
  private:
   struct Impl;

@@ -1,11 +1,12 @@
 #include "script/script_files.h"
 
 #include <Qsci/qsciscintilla.h>
+#include <malloc.h>
 
 #include <QPlainTextEdit>
 
-#include "app/startup.h"
 #include "codec/qt_text.h"
+#include "foundation/startup.h"
 #include "script/script_io.h"
 
 namespace script {
@@ -20,10 +21,18 @@ void log_line(QWidget* window, const Text& text) {
   box->setTextCursor(c);
 }
 
-void open_script_file(app::PanelContext& ctx, const std::string& path, QsciScintilla* editor) {
+void open_script_file(app::PanelContext ctx, const std::string& path, QsciScintilla* editor) {
   app::select_page(app::find_control<QTabWidget>(ctx.window, "高级选择夹_总导航"), 1);
-  app::trim_working_set();
-  const Text script = read_script_file(path);
+  // Hands freed memory back to the system before a large script is read in.
+  malloc_trim(0);
+  bool ok = false;
+  std::string why;
+  const Text script = read_script_file(path, &ok, &why);
+  if (!ok) {
+    // The tab keeps what it held: a directory or an oversized file is reported, not loaded.
+    log_line(ctx.window, codec::gbk("状态：[" + path + "]导入失败：" + why));
+    return;
+  }
   if (editor) editor->setText(codec::to_qstring(script));
   log_line(ctx.window, codec::gbk("状态：[" + path + "]导入成功"));
 }

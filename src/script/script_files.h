@@ -2,8 +2,8 @@
 // Reading script files into the editors, and the script workbench's log.
 #include <string>
 
-#include "app/controls.h"
 #include "codec/types.h"
+#include "foundation/controls.h"
 
 class QsciScintilla;
 
@@ -13,8 +13,9 @@ namespace script {
 void log_line(QWidget* window, const Text& text);
 
 // Switches the navigation to page 1, reads the file (".mhjs" unscrambled, anything else as GBK)
-// into the editor and logs "状态：[" + path + "]导入成功".
+// into the editor and logs "状态：[" + path + "]导入成功"; a file that cannot be read (or is no
+// regular file, or too large) leaves the editor as it was and logs why.
 // `path` is a file name as the system spells it (UTF-8).
-void open_script_file(app::PanelContext& ctx, const std::string& path, QsciScintilla* editor);
+void open_script_file(app::PanelContext ctx, const std::string& path, QsciScintilla* editor);
 
 }  // namespace script

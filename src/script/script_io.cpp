@@ -1,7 +1,12 @@
 #include "script/script_io.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
-#include <sstream>
 
 namespace script {
 namespace {
@@ -50,12 +55,46 @@ bool is_mhjs_path(const std::string& path) {
   return dot != std::string::npos && name.substr(dot) == ext;
 }
 
-Text read_script_file(const std::string& path, bool* ok) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream buf;
-  if (in) buf << in.rdbuf();
-  if (ok) *ok = static_cast<bool>(in);
-  std::string bytes = buf.str();
+Text read_script_file(const std::string& path, bool* ok, std::string* why) {
+  if (ok) *ok = false;
+  auto refuse = [&](const std::string& reason) {
+    if (why) *why = reason;
+    return Text();
+  };
+  // Opened without waiting (a named pipe would block here) and checked before any byte is read.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return refuse("无法读取文件：" + path + "（" + std::strerror(errno) + "）");
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return refuse("不是普通文件（目录、设备或管道不能作为脚本读取）：" + path);
+  }
+  const std::string too_big = "文件过大（脚本最多 " + std::to_string(kMaxScriptFileBytes >> 20) + " MB）：" + path;
+  if (static_cast<unsigned long long>(st.st_size) > kMaxScriptFileBytes) {
+    ::close(fd);
+    return refuse(too_big);
+  }
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int e = errno;
+      ::close(fd);
+      return refuse("无法读取文件：" + path + "（" + std::strerror(e) + "）");
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+    // The file may grow while it is read.
+    if (bytes.size() > kMaxScriptFileBytes) {
+      ::close(fd);
+      return refuse(too_big);
+    }
+  }
+  ::close(fd);
+  if (ok) *ok = true;
   if (is_mhjs_path(path)) bytes = mhjs_unscramble(bytes);
   // A script is text: it ends at the first zero byte, as every text does.
   const size_t zero = bytes.find('\0');

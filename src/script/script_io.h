@@ -15,8 +15,10 @@ std::string mhjs_unscramble(const std::string& scrambled);
 bool is_mhjs_path(const std::string& path);
 
 // The script in a file (path in UTF-8): unscrambled for ".mhjs", as GBK text otherwise; "" when
-// the file cannot be read.
-Text read_script_file(const std::string& path, bool* ok = nullptr);
+// the file cannot be read. Only regular files up to kMaxScriptFileBytes are read: a directory, a
+// device or a pipe is refused, and so is a larger file. *why then says why (UTF-8).
+Text read_script_file(const std::string& path, bool* ok = nullptr, std::string* why = nullptr);
+constexpr size_t kMaxScriptFileBytes = size_t{64} << 20;
 // Writes the script's GBK bytes as they are, whatever the extension.
 bool write_script_file(const std::string& path, const Text& script);
 

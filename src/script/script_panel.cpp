@@ -18,12 +18,11 @@
 #include <functional>
 #include <memory>
 
-#include "app/paths.h"
-#include "app/services.h"
-#include "app/settings.h"
-#include "app/snippet.h"
-#include "app/ui_host.h"
 #include "codec/qt_text.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/snippet.h"
+#include "foundation/ui_host.h"
 #include "http/object_engine.h"
 #include "script/call_codegen.h"
 #include "script/default_scripts.h"
@@ -32,6 +31,7 @@
 #include "script/script_io.h"
 #include "script/transforms.h"
 #include "script/workbench.h"
+#include "services/services.h"
 
 namespace script {
 namespace {
@@ -64,7 +64,7 @@ void process_pending() { QCoreApplication::processEvents(QEventLoop::ExcludeUser
 // The page's handlers and the state they share (the search position is one for all tabs).
 class ScriptPanel : public QObject {
  public:
-  ScriptPanel(QWidget* page, app::PanelContext& ctx) : QObject(page), ctx_(ctx) {}
+  ScriptPanel(QWidget* page, app::PanelContext ctx) : QObject(page), ctx_(ctx) {}
 
   void build(QWidget* page);
 
@@ -129,7 +129,7 @@ class ScriptPanel : public QObject {
   void insert_default_script(int index);
   void generate_call_code();
 
-  app::PanelContext& ctx_;
+  app::PanelContext ctx_;
   Workbench wb_;
   std::unique_ptr<QsciBuffer> buffer_;
   int search_pos_ = 0;
@@ -317,7 +317,7 @@ void ScriptPanel::export_script() {
   QsciScintilla* ed = current_editor();
   if (!ed) return;
   const Text path = ctx_.services.dialogs().save_file(
-      false, g("导出Js文件"), Text(), g("Js文件(*.js)|*.js|Txt文档(*.txt)|*.txt|网页文档(.html)|*.html"),
+      g("导出Js文件"), Text(), g("Js文件(*.js)|*.js|Txt文档(*.txt)|*.txt|网页文档(.html)|*.html"),
       codec::gbk(app::special_folder_path(3)), "*.mhjs");
   if (path.empty()) return;
   if (write_script_file(codec::utf8(path), codec::from_qstring(ed->text())))
@@ -330,11 +330,18 @@ void ScriptPanel::import_script() {
   QsciScintilla* ed = current_editor();
   if (!ed) return;
   const Text path = ctx_.services.dialogs().open_file(
-      false, g("导入Js文件"), Text(),
+      g("导入Js文件"), Text(),
       g("Js文件(*.js)|*.js|墨衡js(*.mhjs)|*.mhjs|Txt文档(*.txt)|*.txt|网页文档(.html)|*.html"),
       codec::gbk(app::special_folder_path(3)));
   if (path.empty()) return;
-  ed->setText(codec::to_qstring(read_script_file(codec::utf8(path))));
+  bool ok = false;
+  std::string why;
+  const Text script = read_script_file(codec::utf8(path), &ok, &why);
+  if (!ok) {
+    log(g("状态：[") + path + g("]导入失败：") + codec::gbk(why));
+    return;
+  }
+  ed->setText(codec::to_qstring(script));
   log(g("状态：[") + path + g("]导入成功"));
 }
 
@@ -393,7 +400,7 @@ void fill_object_tree(QTreeWidget* tree, const TypedValue& value) {
   tree->expandAll();
 }
 
-void build_script_page(QWidget* page, app::PanelContext& ctx) {
+void build_script_page(QWidget* page, app::PanelContext ctx) {
   auto* panel = new ScriptPanel(page, ctx);
   panel->build(page);
 }

@@ -12,8 +12,13 @@ namespace {
 
 Text g(const char* utf8) { return codec::gbk(utf8); }
 
-Text call_beautify(const Text& code) { return beautify(code); }
-Text call_minify(const Text& code) { return minify(code); }
+// Why a transform gave no result when a limit stopped it; "" otherwise.
+Text stop_note(StopReason stopped, int time_limit_ms) {
+  if (stopped == StopReason::TimeLimit) return g("（已达到 ") + std::to_string(time_limit_ms) + g(" 毫秒的时间限制）");
+  if (stopped == StopReason::MemoryLimit)
+    return g("（脚本占用内存超过 ") + std::to_string(kDefaultMemoryLimitMb) + g(" MB，已被中止）");
+  return {};
+}
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -39,13 +44,21 @@ size_t match_loose(const Text& text, size_t pos, const Text& pattern) {
 const char kUnpackLoop[] = "while (c--) if (k[c]) p = p.replace(new RegExp('\\\\b' + e(c) + '\\\\b', 'g'), k[c]);";
 
 // Replaces the editor text with a transform's result; a failed call (empty result for a text that
-// was not empty) keeps the script and says so.
-void replace_with(Workbench& wb, const Text& result, const char* what) {
+// was not empty) keeps the script and says why: a limit, or what jsmin rejects.
+void replace_with(Workbench& wb, const Text& result, const LibraryRun& run, const char* what) {
   if (result.empty() && wb.editor->length() > 0) {
-    wb.log(g("提示：") + g(what) + g("失败，代码未改变（请检查未闭合的注释、字符串或正则）"));
+    const Text note = stop_note(run.stopped, run.time_limit_ms);
+    wb.log(g("提示：") + g(what) + g("失败，代码未改变") +
+           (note.empty() ? g("（请检查未闭合的注释、字符串或正则）") : note));
     return;
   }
   wb.editor->set_text(result);
+}
+
+LibraryRun limits_of(const Workbench& wb) {
+  LibraryRun run;
+  run.time_limit_ms = wb.time_limit_ms;
+  return run;
 }
 
 }  // namespace
@@ -56,10 +69,11 @@ Text packer_library() {
   return f.readAll().toStdString();
 }
 
-Text eval_pack_text(const Text& script) {
-  Text minified = call_minify(script);
+Text eval_pack_text(const Text& script, LibraryRun* run) {
+  Text minified = minify(script, run);
+  if (run && run->stopped != StopReason::None) return {};
   if (minified.empty()) minified = script;
-  return run_library(packer_library(), "encode", minified);
+  return run_library(packer_library(), "encode", minified, run);
 }
 
 size_t find_unpack_loop(const Text& text) {
@@ -91,19 +105,24 @@ Text strip_packer_eval(const Text& text) {
 
 void format_script(Workbench& wb) {
   if (!wb.editor) return;
-  replace_with(wb, call_beautify(wb.editor->text()), "格式化");
+  LibraryRun run = limits_of(wb);
+  const Text r = beautify(wb.editor->text(), &run);
+  replace_with(wb, r, run, "格式化");
 }
 
 void compress_script(Workbench& wb) {
   if (!wb.editor) return;
-  replace_with(wb, call_minify(wb.editor->text()), "压缩");
+  LibraryRun run = limits_of(wb);
+  const Text r = minify(wb.editor->text(), &run);
+  replace_with(wb, r, run, "压缩");
 }
 
 void eval_pack(Workbench& wb) {
   if (!wb.editor) return;
-  const Text r = eval_pack_text(wb.editor->text());
+  LibraryRun run = limits_of(wb);
+  const Text r = eval_pack_text(wb.editor->text(), &run);
   if (r == "-1" || r.empty()) {
-    wb.log(g("提示：加密失败，代码未改变"));
+    wb.log(g("提示：加密失败，代码未改变") + stop_note(run.stopped, run.time_limit_ms));
     return;
   }
   wb.editor->set_text(Text());
@@ -121,6 +140,10 @@ void eval_unpack(Workbench& wb) {
   Text result;
   for (int pass = 0; pass < 64 && find_unpack_loop(ed.text()) != Text::npos; ++pass) {
     const Text r = engine.eval(strip_packer_eval(ed.text()));
+    if (engine.last_stop() != StopReason::None) {
+      wb.log(g("提示：解密失败") + stop_note(engine.last_stop(), wb.time_limit_ms));
+      return;
+    }
     if (r.empty()) break;
     result = r;
     ed.set_text(Text());
@@ -138,10 +161,11 @@ bool jsfuck_decode(Workbench& wb) {
   }
   wb.v8->set_time_limit_ms(wb.time_limit_ms);
   const long long t0 = timestamp_ms();
+  bool failed = true;
   Text s = wb.v8->execute("function getJsFuck(code){return eval(code)}", "getJsFuck('" + wb.editor->text() + "')",
-                          wb.v8_extended);
+                          wb.v8_extended, &failed);
   const long long t1 = timestamp_ms();
-  if (contains(s, g("错误"))) {
+  if (failed) {
     const std::vector<Text> lines = split(s, "\r\n");
     s = lines.size() >= 8 ? trim_blanks(lines[7]) : Text();
   }

@@ -10,7 +10,7 @@ namespace script {
 // The packer script the program carries (ASCII).
 Text packer_library();
 // Packs a script: minified, then base-62 word packed inside the eval(function(p,a,c,k,e,r){…}) decoder.
-Text eval_pack_text(const Text& script);
+Text eval_pack_text(const Text& script, LibraryRun* run = nullptr);
 
 void format_script(Workbench& wb);
 void compress_script(Workbench& wb);

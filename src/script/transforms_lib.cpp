@@ -22,22 +22,32 @@ const Text& beautify_minify_library() {
   return library;
 }
 
-Text beautify(const Text& code) {
+namespace {
+
+// Loads the library and calls one of its functions, noting whether a limit stopped either step.
+Text call_library(const Text& library, const Text& name, const Text& a1, const Text& a2, LibraryRun* run,
+                  const Text& when_load_fails) {
   ScriptEngine engine;
-  engine.execute_statement(beautify_minify_library());
-  return engine.run("js_beautify", code, "4");
+  if (run) engine.set_time_limit_ms(run->time_limit_ms);
+  const bool loaded = engine.execute_statement(library);
+  if (run) run->stopped = engine.last_stop();
+  if (!loaded && engine.last_stop() != StopReason::None) return {};
+  if (!loaded && when_load_fails != "") return when_load_fails;
+  const Text r = engine.run(name, a1, a2);
+  if (run && engine.last_stop() != StopReason::None) run->stopped = engine.last_stop();
+  return r;
 }
 
-Text minify(const Text& code) {
-  ScriptEngine engine;
-  engine.execute_statement(beautify_minify_library());
-  return engine.run("ysjs", code);
+}  // namespace
+
+Text beautify(const Text& code, LibraryRun* run) {
+  return call_library(beautify_minify_library(), "js_beautify", code, "4", run, "");
 }
 
-Text run_library(const Text& library, const Text& name, const Text& argument) {
-  ScriptEngine engine;
-  if (!engine.execute_statement(library)) return "-1";
-  return engine.run(name, argument);
+Text minify(const Text& code, LibraryRun* run) { return call_library(beautify_minify_library(), "ysjs", code, "", run, ""); }
+
+Text run_library(const Text& library, const Text& name, const Text& argument, LibraryRun* run) {
+  return call_library(library, name, argument, "", run, "-1");
 }
 
 }  // namespace script

@@ -1,10 +1,7 @@
 #include "script/v8_host.h"
 
 // The loader's header comes before any Qt header: Qt defines "slots" as a macro.
-#if __has_include("app/loader/memory_module.h")
-#include "app/loader/memory_module.h"
-#define MOHENG_HAVE_MEMORY_MODULE 1
-#endif
+#include "foundation/loader/memory_module.h"
 
 #include <unistd.h>
 
@@ -35,7 +32,6 @@ Bytes v8_plugin_image() {
   return Bytes(data.begin(), data.end());
 }
 
-#ifdef MOHENG_HAVE_MEMORY_MODULE
 struct V8Host::Impl {
   app::MemoryModule module;
   bool mapped = false;
@@ -51,7 +47,8 @@ V8Host::V8Host() : V8Host(v8_plugin_image()) {}
 V8Host::V8Host(const Bytes& image) : impl_(std::make_unique<Impl>()) {
   impl_->mapped = !image.empty() && impl_->module.load_image(image);
   if (!impl_->mapped) return;
-  const bool exports = impl_->proc("InitializeV8") && impl_->proc("UninitializeV8") && impl_->proc("ExecJavaScriptV8");
+  const bool exports = impl_->proc("InitializeV8") && impl_->proc("UninitializeV8") && impl_->proc("ExecJavaScriptV8") &&
+                       impl_->proc("LastRunFailedV8");
   impl_->node_found = exports && app::call_export(impl_->proc("V8EngineAvailable")) != 0;
 }
 
@@ -80,31 +77,19 @@ bool V8Host::ready() const { return loaded() && impl_->handle != 0; }
 void V8Host::set_time_limit_ms(int ms) {
   impl_->time_limit_ms = ms;
   if (ready())
-    app::call_export(impl_->proc("SetTimeLimitV8"), impl_->handle,
-                     ms);
+    app::call_export(impl_->proc("SetTimeLimitV8"), impl_->handle, ms);
 }
 
-Text V8Host::execute(const Text& code, const Text& call, bool extended) {
+Text V8Host::execute(const Text& code, const Text& call, bool extended, bool* failed) {
+  if (failed) *failed = true;
   if (!ready()) return {};
   const int size = extended ? kExtendedBufferSize : kBufferSize;
   std::vector<char> buffer(static_cast<size_t>(size), '\0');
-  app::call_export(impl_->proc("ExecJavaScriptV8"), impl_->handle,
-                   code.c_str(), call.c_str(), buffer.data(), size);
+  app::call_export(impl_->proc("ExecJavaScriptV8"), impl_->handle, code.c_str(), call.c_str(), buffer.data(), size);
   buffer.back() = '\0';
+  // The plug-in says whether it wrote an exception: a value may contain any text at all.
+  if (failed) *failed = app::call_export(impl_->proc("LastRunFailedV8"), impl_->handle) != 0;
   return Text(buffer.data());
 }
-#else
-// Without the in-memory loader there is nothing to map the plug-in with: V8 stays unavailable.
-struct V8Host::Impl {};
-V8Host::V8Host() : impl_(std::make_unique<Impl>()) {}
-V8Host::V8Host(const Bytes&) : impl_(std::make_unique<Impl>()) {}
-V8Host::~V8Host() = default;
-bool V8Host::loaded() const { return false; }
-void V8Host::initialize() {}
-void V8Host::uninitialize() {}
-bool V8Host::ready() const { return false; }
-void V8Host::set_time_limit_ms(int) {}
-Text V8Host::execute(const Text&, const Text&, bool) { return {}; }
-#endif
 
 }  // namespace script

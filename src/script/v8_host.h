@@ -30,8 +30,9 @@ class V8Host {
   // Time limit of one evaluation in milliseconds; a runaway script is ended and the child restarted.
   void set_time_limit_ms(int ms);
   // ExecJavaScriptV8 with a 1024-byte buffer, or 204800 bytes when extended; the result text (GBK)
-  // up to the first NUL, or "" when V8 is not ready.
-  Text execute(const Text& code, const Text& call, bool extended);
+  // up to the first NUL, or "" when V8 is not ready. *failed tells an error text (the script raised
+  // an exception or could not run) from a value, whatever the value's text.
+  Text execute(const Text& code, const Text& call, bool extended, bool* failed = nullptr);
 
  private:
   struct Impl;

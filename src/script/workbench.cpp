@@ -257,9 +257,11 @@ bool run_v8(Workbench& wb) {
   }
   wb.v8->set_time_limit_ms(wb.time_limit_ms);
   const long long t0 = timestamp_ms();
-  const Text s = wb.v8->execute(ed.text(), wb.call, wb.v8_extended);
+  bool failed = true;
+  const Text s = wb.v8->execute(ed.text(), wb.call, wb.v8_extended, &failed);
   const long long t1 = timestamp_ms();
-  if (!contains(s, g("错误"))) {
+  // An error text keeps its layout, but only the host's word makes it one: a value may say "错误".
+  if (!failed) {
     wb.log(g("V8计算耗时：") + std::to_string(t1 - t0) + " ms");
     wb.log(g("V8计算结果：") + s);
     return true;

@@ -9,13 +9,13 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/controls.h"
-#include "app/main_window.h"
-#include "app/paths.h"
-#include "app/services.h"
 #include "codec/encoding_ops.h"
 #include "codec/qt_text.h"
+#include "foundation/controls.h"
+#include "foundation/paths.h"
+#include "services/services.h"
 #include "support/started_window.h"
+#include "window/main_window.h"
 
 namespace {
 

@@ -1,36 +1,17 @@
 // moheng-cli text: the page's button lines for the same input, line ends as the box gives them.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 
 #include "codec/encoding_ops.h"
 #include "codec/qt_text.h"
+#include "support/cli_runner.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testing_support::CliResult;
 
-Result run(const std::string& args, const std::string& input) {
-  // Each test runs as its own process beside the others, so the input file carries the process id.
-  const std::string in_path = testing::TempDir() + "text_cli_input." + std::to_string(getpid());
-  std::ofstream(in_path, std::ios::binary) << input;
-  const std::string cmd = std::string(MOHENG_CLI) + " text " + args + " < " + in_path + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, {}};
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+Result run(const std::string& args, const std::string& input) { return testing_support::run_cli("text " + args, input); }
 
 }  // namespace
 

@@ -20,7 +20,7 @@ using crypto::Algorithm;
 using crypto::Direction;
 
 struct Case {
-  std::string op;        // enc, dec, rawenc
+  std::string op;        // enc, dec, rawenc, penc, pdec (key: the passphrase)
   Algorithm alg;
   std::string data;      // UTF-8 text (rawenc: the plaintext bytes)
   std::string key, iv;   // UTF-8 texts
@@ -93,7 +93,7 @@ std::vector<std::string> run_node(const std::vector<Case>& cases, std::vector<st
 
 Text ours(const Case& c) {
   return crypto::run_cipher(c.alg, c.op == "enc" ? Direction::Encrypt : Direction::Decrypt, codec::gbk(c.data),
-                            codec::gbk(c.key), codec::gbk(c.iv), c.mode, c.padding, c.hexkey, c.hexiv);
+                            codec::gbk(c.key), codec::gbk(c.iv), c.mode, c.padding, c.hexkey, c.hexiv).text;
 }
 
 class Generator {
@@ -104,8 +104,9 @@ class Generator {
 
   // Text of about `bytes` UTF-8 bytes with letters, Chinese, quotes, backslashes and line breaks.
   std::string text(int bytes) {
+    // 誠, 擺 and 亅 have "\\", "[" and "|" as their second GBK byte.
     static const std::vector<std::string> pieces = {"a", "Z", "7", " ", "'", "\\", "\r", "\n", "\"", "中", "密钥", "€",
-                                                    "{", "=", "+", "/", "é", "~"};
+                                                    "{", "=", "+", "/", "é", "~", "誠", "擺", "亅"};
     std::string s;
     while (static_cast<int>(s.size()) < bytes) {
       const std::string& p = pieces[uniform(0, static_cast<int>(pieces.size()) - 1)];
@@ -166,8 +167,8 @@ const Algorithm kAlgorithms[] = {Algorithm::AES, Algorithm::DES, Algorithm::Trip
 
 // Everything the suite compares, computed once: node runs twice (encrypt, then decrypt).
 struct Suite {
-  std::vector<Case> enc, dec, raw;
-  std::vector<std::string> enc_node, dec_node, raw_node;
+  std::vector<Case> enc, dec, raw, pass;
+  std::vector<std::string> enc_node, dec_node, raw_node, pass_node;
 };
 
 Suite& suite() {
@@ -290,6 +291,21 @@ Suite& suite() {
       s.dec.push_back(c);
     }
     s.dec_node = run_node(s.dec);
+
+    // The passphrase form: every combination, passphrases of letters, Chinese and nothing at all.
+    const std::vector<std::string> passphrases = {"secret", "口令 with spaces", "", "p@ss\\'\"word"};
+    for (Algorithm a : kAlgorithms) {
+      for (int mode = 0; mode < 6; ++mode) {
+        for (int pad = 0; pad < 6; ++pad) {
+          const std::string& pass = passphrases[g.uniform(0, static_cast<int>(passphrases.size()) - 1)];
+          s.pass.push_back(Case{"penc", a, g.text(g.uniform(1, 70)), pass, "", mode, pad, false, false});
+        }
+      }
+    }
+    // The library's raw output holds bytes, not text: keep the Base64 as it came.
+    std::vector<std::string> pass_lines;
+    run_node(s.pass, &pass_lines);
+    for (const std::string& l : pass_lines) s.pass_node.push_back(l.rfind("OK\t", 0) == 0 ? unhex(l.substr(3)) : "");
     return s;
   }();
   return s;
@@ -314,7 +330,10 @@ TEST(CipherDifferential, EncryptionMatchesLibrary) {
       const Case& c = s.raw[i];
       crypto::WordBytes key = crypto::key_material_from_text(codec::gbk(c.key), c.hexkey);
       crypto::WordBytes iv = crypto::key_material_from_text(codec::gbk(c.iv), c.hexiv);
-      Bytes out = crypto::encrypt_bytes(c.alg, key, iv, c.mode, c.padding, Bytes(c.data.begin(), c.data.end()));
+      Text error;
+      Bytes out =
+          crypto::encrypt_bytes(c.alg, key, iv, c.mode, c.padding, Bytes(c.data.begin(), c.data.end()), error);
+      EXPECT_EQ(error, "");
       std::string b64;
       {
         static const char* al = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -385,6 +404,55 @@ TEST(CipherDifferential, RandomPaddingDecryptsInLibrary) {
     }
   }
   EXPECT_GT(roundtrips, 20);
+}
+
+// The passphrase form against the library's own `encrypt(text, "passphrase")`: under the salt the
+// library drew, our encryption must give its Base64 byte for byte; both sides must decrypt the
+// library's ciphertexts and ours (made under salts of our own) to the same text, which is the
+// plaintext wherever the padding lets it be recovered.
+TEST(CipherDifferential, PassphraseFormMatchesLibrary) {
+  Suite& s = suite();
+  std::vector<Case> back;
+  std::vector<std::string> plain;
+  int compared = 0;
+  for (std::size_t i = 0; i < s.pass.size(); ++i) {
+    const Case& c = s.pass[i];
+    const Text theirs = codec::gbk(s.pass_node[i]);
+    unsigned char salt[8];
+    ASSERT_TRUE(crypto::salt_of(crypto::library_base64_bytes(theirs), salt)) << describe(c) << " " << theirs;
+    if (c.padding != 3) {  // Iso10126 pads with random bytes
+      ++compared;
+      EXPECT_EQ(crypto::passphrase_encrypt(c.alg, codec::gbk(c.data), codec::gbk(c.key), salt, c.mode, c.padding).text,
+                theirs)
+          << describe(c);
+    }
+    Case d = c;
+    d.op = "pdec";
+    d.data = s.pass_node[i];
+    back.push_back(d);
+    d.data = codec::utf8(crypto::run_passphrase_cipher(c.alg, Direction::Encrypt, codec::gbk(c.data),
+                                                       codec::gbk(c.key), c.mode, c.padding)
+                             .text);
+    back.push_back(d);
+    plain.push_back(c.data);
+    plain.push_back(c.data);
+  }
+  EXPECT_GT(compared, 80);
+  const std::vector<std::string> node = run_node(back);
+  int recovered = 0;
+  for (std::size_t i = 0; i < back.size(); ++i) {
+    const Case& c = back[i];
+    const crypto::CryptoResult ours = crypto::run_passphrase_cipher(c.alg, Direction::Decrypt, codec::gbk(c.data),
+                                                                    codec::gbk(c.key), c.mode, c.padding);
+    EXPECT_FALSE(ours.failed()) << describe(c);
+    EXPECT_EQ(ours.text, node[i]) << describe(c);
+    // NoPadding cuts the last part-block of CBC and ECB, which then cannot be deciphered.
+    if (c.padding != 1 || c.mode > 1) {
+      ++recovered;
+      EXPECT_EQ(node[i], codec::gbk(plain[i])) << describe(c);
+    }
+  }
+  EXPECT_GT(recovered, 150);
 }
 
 }  // namespace

@@ -1,29 +1,26 @@
 // moheng-cli's crypto commands print what the pages show, with the page's exit rules.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <cstdlib>
 
-#include <cstdio>
 #include <string>
 
 #include "codec/qt_text.h"
 #include "crypto/crypto_actions.h"
 #include "crypto/crypto_codegen.h"
+#include "support/cli_runner.h"
 
 namespace {
 
-struct CliRun {
-  std::string out;
-  int status;
-};
+using CliRun = testing_support::CliResult;
 
-CliRun cli(const std::string& args) {
-  std::string cmd = std::string(MOHENG_CLI) + " " + args + " 2>/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  CliRun r{"", -1};
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+// Runs the tool; `env` ("NAME=value") is set for the child only, through this process's environment.
+CliRun cli(const std::string& args, const std::string& env = "") {
+  if (env.empty()) return testing_support::run_cli(args);
+  const auto eq = env.find('=');
+  const std::string name = env.substr(0, eq);
+  setenv(name.c_str(), env.substr(eq + 1).c_str(), 1);
+  CliRun r = testing_support::run_cli(args);
+  unsetenv(name.c_str());
   return r;
 }
 
@@ -31,7 +28,8 @@ TEST(CryptoCli, CommandsMatchTheCoreFunctions) {
   using crypto::Algorithm;
   using crypto::Direction;
   const Text c = crypto::run_cipher(Algorithm::TripleDES, Direction::Encrypt, codec::gbk("数据 'x'"), "key", "iv", 2, 4,
-                                    false, false);
+                                    false, false)
+                     .text;
   CliRun enc = cli("cipher encrypt --alg 3DES --mode 2 --padding 4 --key key --iv iv --text \"数据 'x'\"");
   EXPECT_EQ(enc.status, 0);
   EXPECT_EQ(enc.out, c);
@@ -52,18 +50,76 @@ TEST(CryptoCli, CommandsMatchTheCoreFunctions) {
   pr.data_hex = pr.result_hex = true;
   CliRun precise = cli("cipher precise --item '" + std::string("DES/#Mode_ECB/#ZeroPadding") +
                     "' --key 12345678 --data-hex --result-hex --text 616263");
-  EXPECT_EQ(precise.out, crypto::precise_operation(pr));
+  EXPECT_EQ(precise.out, crypto::precise_operation(pr).text);
 
+  crypto::SearchSnippetRequest sr;
+  sr.decrypt = true;
+  sr.algorithm = Algorithm::DES;
+  sr.data = "d";
+  sr.key = "k";
+  sr.iv = "v";
+  sr.mode_name = "#MODE_ECB";
+  sr.padding_name = "#ZEROPADDING";
+  sr.settings = codec::gbk("密钥=Hex IV=UTF8 密文=Base64");
   CliRun code = cli("codegen cipher decrypt --alg DES --data d --key k --iv v --mode-name '#MODE_ECB' --padding-name "
-                 "'#ZEROPADDING'");
-  EXPECT_EQ(code.out, codec::utf8(crypto::search_snippet(true, Algorithm::DES, "d", "k", "v", "#MODE_ECB", "#ZEROPADDING")));
+                    "'#ZEROPADDING' --settings '密钥=Hex IV=UTF8 密文=Base64'");
+  EXPECT_EQ(code.out, codec::utf8(crypto::search_snippet(sr).text));
 
   EXPECT_EQ(cli("cipher encrypt --alg AES --mode x --padding 0 --key k --text a").status, 2);
+  EXPECT_EQ(cli("cipher encrypt --alg AES --mode 0 --padding 0 --key k --passphrase p --text a").status, 2);
   EXPECT_EQ(cli("rsa encrypt --text a").status, 2);
-  // An unusable key is an empty result, as the page shows it, not an error.
-  CliRun rsa = cli("rsa encrypt --key nonsense --text a");
-  EXPECT_EQ(rsa.status, 0);
-  EXPECT_EQ(rsa.out, "");
+}
+
+// Every failure is a reason on standard error with exit status 1, never an empty "success".
+TEST(CryptoCli, FailuresExitOneWithTheReason) {
+  const struct {
+    const char* name;
+    std::string args;
+    const char* reason;
+  } cases[] = {
+      {"unreadable key", "rsa encrypt --key nonsense --text a", "公钥无法读取"},
+      {"exponent over 32 bits", "rsa2 encrypt --exponent 4294967297 --modulus C5C5C5C5 --text a", "32位"},
+      {"exponent 1", "rsa2 encrypt --exponent 1 --modulus C5C5C5C5 --text a", "小于3"},
+      {"passphrase data without its header",
+       "cipher decrypt --alg AES --mode 0 --padding 0 --passphrase p --text YWJjZGVmZ2hpamtsbW5vcA==", "Salted__"},
+      {"codegen passphrase without a salted result",
+       "codegen cipher encrypt --alg AES --data d --key k --iv v --mode-name '#MODE_CBC' --padding-name "
+       "'#PKCS7PADDING' --settings '口令 密文=Base64'",
+       "Salted__"},
+  };
+  for (const auto& c : cases) {
+    const CliRun r = cli(c.args);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(r.out, "") << c.name;
+    EXPECT_NE(r.err.find(c.reason), std::string::npos) << c.name << ": " << r.err;
+  }
+}
+
+TEST(CryptoCli, PassphraseFormRoundTrips) {
+  const CliRun enc = cli("cipher encrypt --alg 3DES --mode 0 --padding 0 --passphrase '口令' --text '誠擺 text'");
+  ASSERT_EQ(enc.status, 0) << enc.err;
+  EXPECT_EQ(enc.out.rfind("U2FsdGVkX1", 0), 0u) << enc.out;  // Base64 of "Salted__"
+  const CliRun dec = cli("cipher decrypt --alg 3DES --mode 0 --padding 0 --passphrase '口令' --text " + enc.out);
+  EXPECT_EQ(dec.status, 0) << dec.err;
+  EXPECT_EQ(dec.out, "誠擺 text");
+  const CliRun precise = cli("cipher precise --item '3DES/#Mode_CBC/#Pkcs7Padding' --passphrase '口令' --decrypt --text " +
+                             enc.out);
+  EXPECT_EQ(precise.out, "誠擺 text");
+}
+
+// Single DES needs OpenSSL's legacy provider. Without it DES reports why, while AES, which the
+// default provider has, goes on working: the provider is loaded into the workbench's own context.
+TEST(CryptoCli, MissingLegacyProviderIsReported) {
+  const std::string no_modules = "OPENSSL_MODULES=/nonexistent-moheng-modules";
+  const CliRun des = cli("cipher encrypt --alg DES --mode 0 --padding 0 --key 12345678 --text a", no_modules);
+  EXPECT_EQ(des.status, 1);
+  EXPECT_EQ(des.out, "");
+  EXPECT_NE(des.err.find("legacy"), std::string::npos) << des.err;
+  const CliRun aes = cli("cipher encrypt --alg AES --mode 0 --padding 0 --key 1234567890123456 --text a", no_modules);
+  EXPECT_EQ(aes.status, 0) << aes.err;
+  EXPECT_EQ(aes.out, crypto::run_cipher(crypto::Algorithm::AES, crypto::Direction::Encrypt, "a", "1234567890123456", "",
+                                        0, 0, false, false)
+                         .text);
 }
 
 }  // namespace

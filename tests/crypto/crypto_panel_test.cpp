@@ -19,15 +19,15 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
-#include "app/controls.h"
-#include "app/main_window.h"
-#include "app/paths.h"
-#include "app/services.h"
 #include "codec/codecs.h"
 #include "codec/qt_text.h"
 #include "crypto/cipher.h"
 #include "crypto/crypto_actions.h"
+#include "foundation/controls.h"
+#include "foundation/paths.h"
+#include "services/services.h"
 #include "support/started_window.h"
+#include "window/main_window.h"
 
 namespace {
 
@@ -160,7 +160,7 @@ TEST_F(CryptoPages, PreciseGroup) {
   set("编辑框_精准IV", "ignored");
   click("按钮_精准操作");
   const Text expected = crypto::run_cipher(crypto::Algorithm::AES, crypto::Direction::Encrypt,
-                                           codec::gbk("0123456789abcdef中"), "1234567890123456", "", 1, 1, false, false);
+                                           codec::gbk("0123456789abcdef中"), "1234567890123456", "", 1, 1, false, false).text;
   EXPECT_EQ(codec::from_qstring(text("编辑框_精准结果")), expected);
 
   // Decrypting with the result-Hex box checked still shows the text.
@@ -178,7 +178,7 @@ TEST_F(CryptoPages, PreciseGroup) {
 TEST_F(CryptoPages, SearchLogsAndFillsModeAndPadding) {
   EXPECT_TRUE(text("编辑框_遍历").startsWith(QString::fromUtf8("遍历，需要填写data和key")));
   const Text c = crypto::run_cipher(crypto::Algorithm::DES, crypto::Direction::Encrypt, "secret!!", "12345678",
-                                    "12345678", 1, 1, false, false);
+                                    "12345678", 1, 1, false, false).text;
   set("编辑框_data", codec::to_qstring(c));
   set("编辑框_key", "12345678");
   set("编辑框_iv", "12345678");
@@ -219,6 +219,69 @@ TEST_F(CryptoPages, SnippetButtonsReportTheClipboard) {
   EXPECT_EQ(ui_.messages[1].text, QString::fromUtf8("复制代码失败，请确认是否有权限使用剪辑版"));
   EXPECT_EQ(ui_.messages[1].title, QString::fromUtf8("错误提示"));
   EXPECT_EQ(ui_.messages[1].icon, app::MessageIcon::None);
+}
+
+// A key the service refuses is said in a message box, never shown as an empty "result".
+TEST_F(CryptoPages, RsaRefusalsGoToAMessageBox) {
+  TestKey key;
+  set("编辑框_RSA2原文", "xyz");
+  set("编辑框_RSA公钥", "4294967297");
+  set("编辑框_RSA模数", key.modulus_hex() + "\n");
+  set("编辑框_RSA2密文", "old text");
+  click("按钮_RSA2");
+  EXPECT_EQ(text("编辑框_RSA2密文"), "");
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_TRUE(ui_.messages[0].text.contains(QString::fromUtf8("32位"))) << ui_.messages[0].text.toStdString();
+  EXPECT_EQ(ui_.messages[0].title, QString::fromUtf8("错误提示"));
+  // The same modulus with its pasted line break and a sane exponent works.
+  set("编辑框_RSA公钥", "65537\n");
+  click("按钮_RSA2");
+  EXPECT_EQ(key.decrypt(codec::hex_to_bytes(codec::from_qstring(text("编辑框_RSA2密文")))), "xyz");
+  EXPECT_EQ(ui_.messages.size(), 1u);
+}
+
+TEST_F(CryptoPages, PreciseGroupTakesAPassphrase) {
+  auto* passphrase = control<QCheckBox>("选择框_口令");
+  EXPECT_FALSE(passphrase->isChecked());
+  control<QComboBox>("组合框_精准模式")->setCurrentIndex(12);  // 3DES/#Mode_CBC/#Pkcs7Padding
+  set("编辑框_精准原文", QString::fromUtf8("誠擺 data"));
+  set("编辑框_精准密钥", QString::fromUtf8("口令"));
+  click("选择框_口令");
+  EXPECT_FALSE(control<QWidget>("编辑框_精准IV")->isEnabled());
+  click("按钮_精准操作");
+  const QString salted = text("编辑框_精准结果");
+  EXPECT_TRUE(salted.startsWith("U2FsdGVkX1")) << salted.toStdString();
+  // The snippet repeats this very encryption: the salt of the result is in it.
+  click("按钮_生成AES精准代码");
+  EXPECT_TRUE(ui_.clipboard.contains("53616C7465645F5F")) << ui_.clipboard.toStdString();
+  set("编辑框_精准原文", salted);
+  control<QCheckBox>("选择框_精准解密")->setChecked(true);
+  click("按钮_精准操作");
+  EXPECT_EQ(text("编辑框_精准结果"), QString::fromUtf8("誠擺 data"));
+  // Data without the passphrase header is refused with the reason.
+  set("编辑框_精准原文", "YWJjZGVmZ2hpamtsbW5vcA==");
+  click("按钮_精准操作");
+  EXPECT_EQ(text("编辑框_精准结果"), "");
+  ASSERT_FALSE(ui_.messages.empty());
+  EXPECT_TRUE(ui_.messages.back().text.contains("Salted__"));
+}
+
+TEST_F(CryptoPages, SearchReportsWiderSettingsAndTheSnippetUsesThem) {
+  const Text c = crypto::run_cipher(crypto::Algorithm::AES, crypto::Direction::Encrypt, "some data",
+                                    "00112233445566778899aabbccddeeff", "abcdefghijklmnop", 1, 0, true, false)
+                     .text;
+  set("编辑框_data", "some data");
+  set("编辑框_key", "00112233445566778899aabbccddeeff");
+  set("编辑框_iv", "abcdefghijklmnop");
+  set("编辑框_结果", codec::to_qstring(c));
+  click("按钮_加密遍历");
+  EXPECT_TRUE(text("编辑框_遍历").endsWith(QString::fromUtf8("加密方式为：AES/#MODE_ECB/#PKCS7PADDING 密钥=Hex IV=UTF8 "
+                                                             "密文=Base64\n")));
+  EXPECT_EQ(text("编辑框_遍历设置"), QString::fromUtf8("密钥=Hex IV=UTF8 密文=Base64"));
+  click("按钮_加密代码");
+  EXPECT_TRUE(ui_.clipboard.endsWith("\"00112233445566778899aabbccddeeff\", \"abcdefghijklmnop\", #MODE_ECB, "
+                                     "#PKCS7PADDING,真, , , )"))
+      << ui_.clipboard.toStdString();
 }
 
 TEST_F(CryptoPages, PagesFitTheWindow) {

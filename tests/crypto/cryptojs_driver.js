@@ -3,6 +3,7 @@
 // Each input line is TAB-separated; text fields are the hex of their UTF-8 bytes:
 //   enc|dec  ALG  DATA  KEY  IV  MODE  PADDING  HEXKEY  HEXIV
 //   rawenc   ALG  PLAINBYTES(hex of the bytes)  KEY  IV  MODE  PADDING  HEXKEY  HEXIV
+//   penc|pdec  ALG  DATA  PASSPHRASE  -  MODE  PADDING  -  -   (the library's passphrase form)
 // Each output line: "OK<TAB>hex of the UTF-8 result", "ERR" (the call threw) or "EMPTY" (see below).
 'use strict';
 const fs = require('fs');
@@ -37,6 +38,11 @@ function run(f) {
   const key = words(str(keyHex), hexkey);
   const iv = words(str(ivHex), hexiv);
   if (op === 'enc') return cipher.encrypt(str(dataHex), key, cfgOf(mode, padding, iv)).toString();
+  // The passphrase form goes through the library's own entry points: a fresh salt each time.
+  if (op === 'penc') return cipher.encrypt(str(dataHex), str(keyHex), { mode: modes[mode], padding: pads[padding] }).toString();
+  if (op === 'pdec') {
+    return cipher.decrypt(str(dataHex), str(keyHex), { mode: modes[mode], padding: pads[padding] }).toString(C.enc.Utf8);
+  }
   if (op === 'rawenc') {
     return cipher.encrypt(C.enc.Hex.parse(dataHex), key, cfgOf(mode, padding, iv)).toString();
   }

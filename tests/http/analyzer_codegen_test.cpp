@@ -1,6 +1,8 @@
 // Capture analyzer, request code generator and the result presentation of a run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "codec/qt_text.h"
 #include "http/capture_analyzer.h"
 #include "http/request_codegen.h"
@@ -35,11 +37,19 @@ TEST(CaptureAnalyzer, Cases) {
       // Any protocol version ends the request line (a browser's HTTP/2 capture keeps its path).
       {"GET /p?q=1 HTTP/2\r\nHost: h.example\r\n", "http://h.example/p?q=1", 0, "Host: h.example\r\n", "", std::nullopt},
       {"GET /x HTTP/2", "/x", 0, "", "", std::nullopt},
-      {"CONNECT h:443 HTTP/1.1\r\n", "", 0, "", "", std::nullopt},
+      {"CONNECT h:443 HTTP/1.1\r\n", "h:443", 7, "", "", std::nullopt},
       {"CONNECT /h HTTP/1.1\r\n", "/h", 7, "", "", std::nullopt},
-      // Headers after the cookie are not read; the body then has no empty line after the cookie.
-      {"POST /f HTTP/1.1\r\nCookie: a=1\r\nX-Late: 1\r\n\r\nbody", "/f", 1, "", "a=1", Text("")},
+      // Headers after the cookie are read as well, and the body is what follows the empty line.
+      {"POST /f HTTP/1.1\r\nCookie: a=1\r\nX-Late: 1\r\n\r\nbody", "/f", 1, "X-Late: 1\r\n", "a=1", Text("body")},
       {"POST /f HTTP/1.1\nX: 1\n\nb=2\n", "/f", 1, "X: 1\r\n", "", Text("b=2")},  // bare LF line ends
+      // A query that holds "http" keeps the method and the path.
+      {"POST /api?next=http://x/y HTTP/1.1\r\nHost: h\r\n\r\nq=1", "http://h/api?next=http://x/y", 1, "Host: h\r\n",
+       "", Text("q=1")},
+      // A body that holds an empty line of its own keeps it.
+      {"POST /f HTTP/1.1\r\nCookie: c=1\r\n\r\npart1\r\n\r\nc=1\r\n\r\npart2", "/f", 1, "", "c=1",
+       Text("part1\r\nc=1\r\npart2")},
+      // Cookie lines split over the head keep every part.
+      {"GET /c HTTP/1.1\r\nCookie: a=1\r\nX: 1\r\nCookie: b=2\r\n", "/c", 0, "X: 1\r\n", "a=1; b=2", std::nullopt},
       {"not a request", "", 0, "", "", std::nullopt},
       {"", "", 0, "", "", std::nullopt},
   };
@@ -50,6 +60,144 @@ TEST(CaptureAnalyzer, Cases) {
     EXPECT_EQ(f.custom_headers, c.custom) << c.raw;
     EXPECT_EQ(f.cookie, c.cookie) << c.raw;
     EXPECT_EQ(f.post_data, c.post) << c.raw;
+  }
+}
+
+TEST(CaptureAnalyzer, FirefoxOrderKeepsEveryHeaderAndTheBody) {
+  // Firefox puts the cookie before the Sec-Fetch lines.
+  const CaptureFields f = analyze_capture(
+      "POST https://shop.example/cart HTTP/1.1\r\nHost: shop.example\r\nUser-Agent: FF\r\nAccept: */*\r\n"
+      "Cookie: sid=9\r\nContent-Type: application/json\r\nSec-Fetch-Mode: cors\r\nReferer: https://shop.example/\r\n"
+      "\r\n{\"item\":1}");
+  EXPECT_EQ(f.url, "https://shop.example/cart");
+  EXPECT_EQ(f.cookie, "sid=9");
+  EXPECT_EQ(f.content_type, "application/json");
+  EXPECT_EQ(f.referer, "https://shop.example/");
+  EXPECT_EQ(f.custom_headers, "Host: shop.example\r\nSec-Fetch-Mode: cors\r\n");
+  EXPECT_EQ(f.post_data, "{\"item\":1}");
+}
+
+TEST(CaptureAnalyzer, FirstHostCountsHoweverManyFollow) {
+  Text raw = "GET /p HTTP/1.1\r\n";
+  for (int i = 0; i < 40000; ++i) raw += "Host: h" + std::to_string(i) + "\r\n";
+  const CaptureFields f = analyze_capture(raw);
+  EXPECT_EQ(f.url, "http://h0/p");
+  EXPECT_EQ(f.custom_headers.size(), raw.size() - std::string("GET /p HTTP/1.1\r\n").size());
+}
+
+TEST(CaptureAnalyzer, TrailBytesAreNotTakenForHeaderNames) {
+  // 0x81 0x55 is one character whose second byte is "U": it does not start "User-Agent:".
+  const CaptureFields f = analyze_capture("GET /x HTTP/1.1\r\nX-Note: \x81User-Agent: y\r\nHost: \xD5\x5C\r\n");
+  EXPECT_FALSE(f.user_agent.has_value());
+  EXPECT_EQ(f.custom_headers, "X-Note: \x81User-Agent: y\r\nHost: \xD5\x5C\r\n");
+  EXPECT_EQ(f.url, "http://\xD5\x5C/x");
+}
+
+// Whether text is one Easy Language text expression: literals, #constants, 字符 (N) and calls of
+// the module, joined by "+", with every quote closed and no line break outside the constants.
+bool well_formed(const Text& e) {
+  const Text chr = gbk("字符 (");
+  size_t i = 0;
+  for (;;) {
+    if (i >= e.size()) return false;  // an expression cannot end where a term is expected
+    if (e[i] == '"') {
+      const size_t close = e.find('"', i + 1);
+      if (close == Text::npos) return false;
+      const Text inside = e.substr(i + 1, close - i - 1);
+      if (inside.find_first_of("\r\n") != Text::npos) return false;
+      i = close + 1;
+    } else if (e[i] == '#') {
+      const size_t end = std::min(e.find('+', i), e.size());
+      if (e.substr(i, end - i).find_first_of("\"\r\n") != Text::npos) return false;
+      i = end;
+    } else if (e.compare(i, chr.size(), chr) == 0) {
+      const size_t close = e.find(')', i);
+      if (close == Text::npos) return false;
+      i = close + 1;
+    } else {
+      const size_t call = e.find("()", i);
+      if (call == Text::npos || e.find_first_of("\"+", i) < call) return false;
+      i = call + 2;
+    }
+    if (i == e.size()) return true;
+    if (e[i] != '+') return false;
+    ++i;
+  }
+}
+
+TEST(RequestCodegen, EveryHeaderExpressionIsWellFormedAndCarriesTheTypedLines) {
+  const struct {
+    Text typed;
+    bool fake1, fake2;
+    Text want;
+  } cases[] = {
+      {"", false, false, "\"\""},
+      {"Referer:x\r\nUser-Agent:y\r\n", false, false, gbk("\"Referer:x\"+#换行符+\"User-Agent:y\"+#换行符+\"\"")},
+      // A typed X-Forwarded-For line with no box ticked stays a header like any other.
+      {"A:1\r\nX-Forwarded-For:9.9.9.9\r\n", false, false, gbk("\"A:1\"+#换行符+\"X-Forwarded-For:9.9.9.9\"+#换行符+\"\"")},
+      // A forged-address box with no other header is the call alone.
+      {"", true, false, gbk("网页_伪装IP()")},
+      {"", false, true, gbk("网页_伪装IP2()")},
+      {"A:1\r\n", true, false, gbk("\"A:1\"+#换行符+网页_伪装IP()")},
+      {"A:1", false, true, gbk("\"A:1\"+#换行符+网页_伪装IP2()")},
+      {"X-Forwarded-For:1\r\n", true, false, gbk("\"X-Forwarded-For:1\"+#换行符+网页_伪装IP()")},
+      // Quotes and lone line ends become constants; a trail byte 0x5C stays inside its character.
+      {"X-J:{\"a\":1}\r\n", false, false, gbk("\"X-J:{\"+#引号+\"a\"+#引号+\":1}\"+#换行符+\"\"")},
+      {"A\nB\rC", false, false, gbk("\"A\"+字符 (10)+\"B\"+字符 (13)+\"C\"")},
+      {"X:\xD5\x5C\r\n", false, false, "\"X:\xD5\x5C\"+" + gbk("#换行符") + "+\"\""},
+  };
+  for (const auto& c : cases) {
+    const Text e = header_expression(c.typed, c.fake1, c.fake2);
+    EXPECT_EQ(e, c.want) << c.typed;
+    EXPECT_TRUE(well_formed(e)) << e;
+  }
+}
+
+TEST(RequestCodegen, SnippetsAreWellFormedWithQuotesAndForgedBoxes) {
+  const struct {
+    const char* name;
+    Text data, custom;
+    bool fake1, fake2;
+  } cases[] = {
+      {"json body", "{\"a\":\"b\"}", "", false, false},
+      {"typed forwarded-for, no box", "x=1", "X-Forwarded-For: 1.2.3.4", false, false},
+      {"forged box, no other header", "", "", true, false},
+      {"both kinds", "a\r\nb", "X-Forwarded-For: 1.2.3.4", false, true},
+  };
+  for (const auto& c : cases) {
+    RequestPage p;
+    p.url = "http://a.b/";
+    p.user_agent.clear();
+    p.accept.clear();
+    p.content_type.clear();
+    p.post_data = c.data;
+    p.custom_headers = c.custom;
+    p.fake_ip = c.fake1;
+    p.fake_ip2 = c.fake2;
+    RequestSpec s;
+    const Text code = request_code(p, s, "D");
+    // The arguments of the call: between "(" after the command and the closing ")" before the remark.
+    const size_t open = code.find(gbk("网页_访问s ("));
+    const size_t close = code.find(gbk(")‘Cookie"));
+    ASSERT_TRUE(open != Text::npos && close != Text::npos) << c.name;
+    const Text args = code.substr(open + gbk("网页_访问s (").size(), close - open - gbk("网页_访问s (").size());
+    // Split at the commas that stand outside literals.
+    std::vector<Text> parts(1);
+    bool in_literal = false;
+    for (char ch : args) {
+      if (ch == '"') in_literal = !in_literal;
+      if (ch == ',' && !in_literal) parts.emplace_back();
+      else parts.back() += ch;
+    }
+    EXPECT_FALSE(in_literal) << c.name << ": " << args;
+    ASSERT_GE(parts.size(), 6u) << c.name;
+    for (Text& part : parts) {
+      while (!part.empty() && part.front() == ' ') part.erase(part.begin());
+      while (!part.empty() && part.back() == ' ') part.pop_back();
+    }
+    for (int k : {0, 2, 3, 5}) EXPECT_TRUE(well_formed(parts[k])) << c.name << " argument " << k << ": " << parts[k];
+    if (!c.custom.empty()) EXPECT_NE(parts[5].find("X-Forwarded-For: 1.2.3.4"), Text::npos) << c.name;
+    if (c.fake1 || c.fake2) EXPECT_NE(parts[5].find(gbk("网页_伪装IP")), Text::npos) << c.name;
   }
 }
 
@@ -120,8 +268,6 @@ TEST(RequestCodegen, RedirectFollowUpAndForgedCall) {
   ASSERT_GE(code.size(), tail.size());
   EXPECT_EQ(code.substr(code.size() - tail.size()), tail);
 
-  EXPECT_EQ(header_expression("A:1\r\nX-Forwarded-For:1\r\n", true, false), gbk("A:1\"+#换行符+网页_伪装IP()"));
-  EXPECT_EQ(header_expression("", false, false), "\"");
 }
 
 TEST(Presentation, DecodingAndPictures) {

@@ -5,10 +5,11 @@
 #include <condition_variable>
 #include <filesystem>
 
-#include "app/loader/gzip_service.h"
+#include "foundation/loader/gzip_service.h"
 #include "http/object_engine.h"
 #include "http/wininet_engine.h"
 #include "loopback.h"
+#include "running_server.h"
 
 using namespace http;
 using http_test::RawServer;
@@ -24,21 +25,6 @@ std::string ok(const std::string& body, const std::string& extra = "") {
 }
 
 Text as_text(const Bytes& b) { return Text(b.begin(), b.end()); }
-
-// An httplib server on a loopback port, run on its own thread for one test.
-struct HttplibServer {
-  explicit HttplibServer(httplib::Server* s) : server(s) {
-    port = server->bind_to_any_port("127.0.0.1");
-    thread = std::thread([this] { server->listen_after_bind(); });
-  }
-  ~HttplibServer() {
-    server->stop();
-    thread.join();
-  }
-  httplib::Server* server;
-  int port = 0;
-  std::thread thread;
-};
 
 }  // namespace
 
@@ -141,15 +127,16 @@ TEST(AccessEngine, LargeHeaderBlockReturnedWhole) {
 
 TEST(AccessEngine, ResetConnectionLeavesOutputsAlone) {
   RawServer server([](const std::string&, int) { return std::string(); });  // closes without a word
-  Text url = server.base() + "/", raw = "previous", returned = "old", error;
+  Text url = server.base() + "/", raw = "previous", returned = "old";
+  EngineReport report;
   AccessArgs args;
   args.returned_headers = &raw;
   args.returned_cookie = &returned;
-  args.error = &error;
+  args.report = &report;
   EXPECT_TRUE(网页_访问(url, args).empty());
   EXPECT_EQ(raw, "previous");
   EXPECT_EQ(returned, "old");
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(report.failure.kind, Failure::reset) << report.failure.detail;
 }
 
 TEST(AccessEngine, NotGzipUnderGzipMarkerKeepsBody) {
@@ -232,7 +219,7 @@ TEST(ObjectEngine, HttpsRefererIsHttpAndSelfSignedRefusedUnlessInsecure) {
   auto [cert, key] = http_test::make_self_signed(dir);
   httplib::SSLServer tls(cert.c_str(), key.c_str());
   tls.Get("/s", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
-  HttplibServer running(&tls);
+  http_test::RunningServer running(&tls);
   const Text base = "https://127.0.0.1:" + std::to_string(running.port) + "/s";
 
   Text url = base, headers;
@@ -272,7 +259,7 @@ TEST(ObjectEngine, TimeoutEndsASlowAnswer) {
     cv.wait(lock, [&] { return release; });  // held until the test has its answer
     res.set_content("late", "text/plain");
   });
-  HttplibServer running(&slow);
+  http_test::RunningServer running(&slow);
   Text url = "http://127.0.0.1:" + std::to_string(running.port) + "/slow";
   int status = -1;
   ObjectArgs args;

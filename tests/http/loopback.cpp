@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -128,6 +129,80 @@ void RawServer::serve() {
     ::shutdown(fd, SHUT_RDWR);
     ::close(fd);
   }
+}
+
+HostileServer::HostileServer(Behaviour behaviour) : behaviour_(std::move(behaviour)) {
+  listener_ = listen_loopback(&port_);
+  thread_ = std::thread([this] { serve(); });
+}
+
+HostileServer::~HostileServer() {
+  stop_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+void HostileServer::serve() {
+  for (;;) {
+    int fd = accept_until(listener_, stop_);
+    if (fd < 0) return;
+    ++connections_;
+    const std::string request = read_request(fd);
+    behaviour_(fd, request, stop_);
+    ::close(fd);
+  }
+}
+
+std::string damaged_gzip_body() {
+  return std::string(
+      "\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\xcb\x48\xcd\xc9\xc9\xd7\x51\x48\x49\xcc\x4d\x4c\x4f\x4d\x51"
+      "\x28\xcf\x2f\xca\x49\x01\x00\xb3\xcc\xed\xbe\x14\x00\x00\x00",
+      40);
+}
+
+RefusingPort::RefusingPort() {
+  fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+  socklen_t len = sizeof addr;
+  ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+  port_ = ntohs(addr.sin_port);
+}
+
+RefusingPort::~RefusingPort() { ::close(fd_); }
+
+bool send_some(int fd, const std::string& data, const std::atomic<bool>& stop) {
+  size_t off = 0;
+  while (off < data.size()) {
+    if (stop) return false;
+    pollfd p{fd, POLLOUT, 0};
+    const int ready = ::poll(&p, 1, 50);
+    if (ready < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL))) return false;
+    if (ready == 0) continue;
+    const ssize_t n = ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    if (n <= 0) return false;
+    off += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+bool peer_closed_within(int fd, int ms, const std::atomic<bool>& stop) {
+  if (stop) return true;
+  pollfd p{fd, POLLIN, 0};
+  const int ready = ::poll(&p, 1, ms);
+  if (ready == 0) return stop;
+  if (ready < 0 || (p.revents & (POLLERR | POLLNVAL))) return true;
+  char buf[4096];
+  const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);  // anything the peer still sends is dropped
+  return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+void reset_connection(int fd) {
+  linger hard{1, 0};
+  ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &hard, sizeof hard);
 }
 
 ForwardProxy::ForwardProxy(std::string user, std::string password)

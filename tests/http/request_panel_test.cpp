@@ -4,29 +4,28 @@
 
 #include <httplib.h>
 
-#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QUrl>
 #include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <condition_variable>
 #include <mutex>
 
-#include "app/controls.h"
-#include "app/paths.h"
-#include "app/services.h"
 #include "codec/qt_text.h"
+#include "foundation/settings.h"
 #include "http/request_panel.h"
 #include "loopback.h"
-#include "support/recording_ui_host.h"
+#include "support/page_test.h"
 
 namespace {
 
@@ -45,34 +44,19 @@ std::string png_bytes() {
   return data.toStdString();
 }
 
-class RequestPanel : public ::testing::Test {
+class RequestPanel : public testing_support::PageTest {
  protected:
-  static void SetUpTestSuite() {
-    tmp_ = new QTemporaryDir;
-    qputenv("MOHENG_DATA_DIR", (tmp_->path() + "/data").toUtf8());
-    app::reset_data_directory();
-    services_ = new app::Services;
-  }
-  static void TearDownTestSuite() {
-    delete services_;
-    delete tmp_;
-  }
   void SetUp() override {
-    page_ = std::make_unique<QWidget>();
-    page_->resize(800, 640);
-    app::PanelContext ctx{page_.get(), *services_, ui_};
-    http::build_request_page(page_.get(), ctx);
+    PageTest::SetUp();
+    build(http::build_request_page);
   }
   template <class T = QWidget>
   T* get(const char* name) {
-    T* w = app::find_control<T>(page_.get(), name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
+    return control<T>(name);
   }
   QString line(const char* name) { return get<QLineEdit>(name)->text(); }
   QString box(const char* name) { return get<QPlainTextEdit>(name)->toPlainText(); }
   void set_line(const char* name, const QString& t) { get<QLineEdit>(name)->setText(t); }
-  void click(const char* name) { get<QPushButton>(name)->click(); }
   // Lets the window run until cond holds; the bound only stops a broken test from hanging.
   template <class Cond>
   bool process_until(Cond cond) {
@@ -82,11 +66,7 @@ class RequestPanel : public ::testing::Test {
     return cond();
   }
   QSize picture_size() { return get<QLabel>("图片框_图像预览")->property("picture_size").toSize(); }
-
-  static inline QTemporaryDir* tmp_ = nullptr;
-  static inline app::Services* services_ = nullptr;
-  testing_support::RecordingUiHost ui_;
-  std::unique_ptr<QWidget> page_;
+  QString state() { return get<QLabel>("标签_运行状态")->text(); }
 };
 
 TEST_F(RequestPanel, StartsWithTheFormsTexts) {
@@ -208,7 +188,7 @@ TEST_F(RequestPanel, MojibakeThenRedecodingAndPictures) {
 }
 
 TEST_F(RequestPanel, CertificateErrorsOnlyWithTheBoxTicked) {
-  const std::string dir = tmp_->path().toStdString() + "/tls";
+  const std::string dir = tmp_.path().toStdString() + "/tls";
   QDir().mkpath(QString::fromStdString(dir));
   auto [cert, key] = http_test::make_self_signed(dir);
   httplib::SSLServer tls(cert.c_str(), key.c_str());
@@ -222,12 +202,54 @@ TEST_F(RequestPanel, CertificateErrorsOnlyWithTheBoxTicked) {
     get<QCheckBox>("忽略证书错误")->setChecked(false);
     click("按钮_测试");
     EXPECT_EQ(box("编辑框_请求结果"), "") << engine;
+    // Both engines say what failed, not merely that nothing came back.
+    EXPECT_TRUE(state().contains(QStringLiteral("证书校验失败"))) << engine << state().toStdString();
     get<QCheckBox>("忽略证书错误")->setChecked(true);
     click("按钮_测试");
     EXPECT_EQ(box("编辑框_请求结果"), "secret") << engine;
   }
   tls.stop();
   serving.join();
+}
+
+TEST_F(RequestPanel, FailuresAndDamagedBodiesAreNamedInTheStatusLine) {
+  const std::string packed = http_test::damaged_gzip_body();
+  http_test::RawServer gz([&](const std::string&, int) {
+    return ok(packed, "Content-Encoding: gzip\r\n");
+  });
+  http_test::HostileServer silent([](int fd, const std::string&, const std::atomic<bool>& stop) {
+    while (!http_test::peer_closed_within(fd, 50, stop)) {
+    }
+  });
+  http_test::RawServer big([](const std::string&, int) { return ok(std::string(5000, 'b')); });
+  http_test::RefusingPort refusing;
+  // The limits are settings, read at each click.
+  ASSERT_TRUE(app::config_write("Http", "DeadlineMs", "300"));
+  ASSERT_TRUE(app::config_write("Http", "MaxBodyBytes", "1000"));
+  set_line("编辑框_超时时间", "0");
+  const struct {
+    std::string url;
+    const char* custom;
+    QString status;
+    QString body;
+  } cases[] = {
+      {"http://127.0.0.1:" + std::to_string(refusing.port()) + "/", "", QStringLiteral("无法连接服务器"), ""},
+      {silent.base() + "/", "", QStringLiteral("超过请求总时限 0.3 秒"), ""},
+      {big.base() + "/", "", QStringLiteral("响应体超过上限 1000 字节"), ""},
+      {gz.base() + "/", "Accept-Encoding: gzip", QStringLiteral("gzip 响应体已损坏"), "hello, damaged world"},
+  };
+  for (const auto& c : cases) {
+    for (int engine : {0, 1}) {
+      get<QComboBox>("组合框_请求命令")->setCurrentIndex(engine);
+      set_line("编辑框_请求地址", QString::fromStdString(c.url));
+      get<QPlainTextEdit>("编辑框_自定义协议头")->setPlainText(QString::fromUtf8(c.custom));
+      click("按钮_测试");
+      EXPECT_TRUE(state().contains(c.status)) << engine << " " << state().toStdString();
+      EXPECT_EQ(box("编辑框_请求结果"), c.body) << engine << " " << c.url;
+    }
+  }
+  ASSERT_TRUE(app::config_write("Http", "DeadlineMs", ""));
+  ASSERT_TRUE(app::config_write("Http", "MaxBodyBytes", ""));
 }
 
 TEST_F(RequestPanel, ClearAndForgedAddressBoxes) {
@@ -287,11 +309,65 @@ TEST_F(RequestPanel, GeneratorWritesCopiesAndReports) {
   EXPECT_EQ(ui_.messages[1].text, QStringLiteral("复制失败，请自行到代码区域复制使用"));
 }
 
-}  // namespace
+TEST_F(RequestPanel, AnalyzerReadsEveryFormatAndSaysWhichOrWhy) {
+  ui_.clipboard = QStringLiteral(
+      "curl 'https://api.example.com/v1/items?page=2' \\\n  -H 'user-agent: UA9' \\\n  -b 'sid=s1' \\\n"
+      "  -x 'http://pu:pp@127.0.0.1:8888' -k --http2 -o out.json \\\n  --data-raw 'a=1'");
+  click("按钮_分析");
+  EXPECT_EQ(line("编辑框_请求地址"), "https://api.example.com/v1/items?page=2");
+  EXPECT_EQ(line("编辑框_浏览器头"), "UA9");
+  EXPECT_EQ(line("编辑框_Cookie"), "sid=s1");
+  EXPECT_EQ(line("编辑框_代理信息"), "127.0.0.1:8888[pu:pp]");
+  EXPECT_EQ(box("编辑框_POST参数"), "a=1");
+  EXPECT_TRUE(get<QCheckBox>("忽略证书错误")->isChecked());
+  EXPECT_TRUE(get<QCheckBox>("选择框_HTTP2")->isChecked());
+  EXPECT_TRUE(get<QCheckBox>("选择框_重定向")->isChecked());  // no -L: curl would not follow
+  EXPECT_TRUE(state().contains(QStringLiteral("cURL (bash)")) && state().contains("-o out.json")) << state().toStdString();
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  // Text in no format changes nothing and names the formats.
+  ui_.clipboard = QStringLiteral("just some words");
+  click("按钮_分析");
+  EXPECT_EQ(line("编辑框_请求地址"), "https://api.example.com/v1/items?page=2");
+  EXPECT_TRUE(state().contains(QStringLiteral("HAR"))) << state().toStdString();
+
+  // A copied .har file: its requests are listed, and picking one reads it.
+  const QString har = QString::fromStdString(::testing::TempDir()) + "panel_two_entries.har";
+  ASSERT_TRUE(QFile::copy(QStringLiteral(HTTP_FIXTURES "/two_entries.har"), har) || QFile::exists(har));
+  ui_.clipboard = QUrl::fromLocalFile(har).toString();
+  click("按钮_分析");
+  auto* entries = get<QComboBox>("组合框_HAR条目");
+  EXPECT_FALSE(entries->isHidden());
+  ASSERT_EQ(entries->count(), 2);
+  EXPECT_EQ(entries->itemText(1), "POST https://www.example.com/api/save?from=list");
+  EXPECT_EQ(line("编辑框_请求地址"), "https://www.example.com/");
+  page_->grab().save(QString::fromStdString(::testing::TempDir()) + "request_page_har.png");
+  entries->activated(1);
+  EXPECT_EQ(line("编辑框_请求地址"), "https://www.example.com/api/save?from=list");
+  EXPECT_EQ(get<QComboBox>("组合框_请求方式")->currentIndex(), 1);
+  EXPECT_EQ(line("编辑框_Cookie"), "sid=abc; lang=zh");
+  EXPECT_TRUE(state().contains(QStringLiteral("第 2 / 2 条"))) << state().toStdString();
+  QFile::remove(har);
 }
+
+TEST_F(RequestPanel, RunSaysTheCharsetAndTheGeneratorWritesThePickedLanguage) {
+  http_test::RawServer server([](const std::string&, int) {
+    return ok("<meta charset=\"utf-8\">\xE4\xB8\xAD\xE6\x96\x87");
+  });
+  set_line("编辑框_请求地址", QString::fromStdString(server.base() + "/page"));
+  set_line("编辑框_超时时间", "0");
+  click("按钮_测试");
+  EXPECT_EQ(box("编辑框_请求结果"), QStringLiteral("<meta charset=\"utf-8\">中文"));
+  EXPECT_TRUE(state().contains(QStringLiteral("字符集 UTF-8（网页 meta 声明）"))) << state().toStdString();
+
+  auto* target = get<QComboBox>("组合框_代码语言");
+  EXPECT_EQ(target->currentText(), QStringLiteral("易语言"));
+  target->setCurrentText(QStringLiteral("Python requests"));
+  click("按钮_生成代码");
+  EXPECT_TRUE(box("编辑框_代码").startsWith("import requests\n"));
+  EXPECT_TRUE(box("编辑框_代码").contains(QString::fromStdString("url = '" + server.base() + "/page'")));
+  EXPECT_EQ(ui_.clipboard.replace("\r\n", "\n"), box("编辑框_代码"));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, QStringLiteral("已复制 Python requests 代码到剪辑版"));
+}
+
+}  // namespace

@@ -1,36 +1,16 @@
 // moheng-cli json and codegen json: the page's operations with the page's texts.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <fstream>
 #include <string>
-#include <unistd.h>
+
+#include "support/cli_runner.h"
 
 namespace {
 
-struct Result {
-  int status;
-  std::string out;
-};
+using Result = testing_support::CliResult;
 
-// Runs the tool with `input` on standard input; `streams` says what reaches the result (standard
-// output by default).
-Result run(const std::string& args, const std::string& input, const char* streams = "2>/dev/null") {
-  // Each test runs as its own process beside the others, so the input file carries the process id.
-  const std::string in_path = ::testing::TempDir() + "json_cli_input." + std::to_string(getpid());
-  std::ofstream(in_path, std::ios::binary) << input;
-  const std::string cmd = std::string(MOHENG_CLI) + " " + args + " < '" + in_path + "' " + streams;
-  FILE* p = popen(cmd.c_str(), "r");
-  Result r{-1, {}};
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
+// Runs the tool with `input` on standard input.
+Result run(const std::string& args, const std::string& input) { return testing_support::run_cli(args, input); }
 
 const std::string kDoc = R"({"a":{"b":[10,"x\u4e2d\t"]},"c":"p:  q"})";
 
@@ -95,9 +75,9 @@ TEST(JsonCli, WideCharactersKeepTheirBytes) {
 TEST(JsonCli, NestingBeyondTheLimitIsRefusedWithAMessage) {
   const std::string deep = std::string(100000, '[') + std::string(100000, ']');
   for (const char* command : {"json format", "json nodes", "json get [0]", "json path 1"}) {
-    Result r = run(command, deep, "2>&1 >/dev/null");
+    Result r = run(command, deep);
     EXPECT_EQ(r.status, 1) << command;
-    EXPECT_NE(r.out.find("deeper than 512 levels"), std::string::npos) << command;
+    EXPECT_NE(r.err.find("deeper than 512 levels"), std::string::npos) << command;
   }
   EXPECT_EQ(run("json format", deep).out, "");
   EXPECT_EQ(run("json compress", deep).status, 1);

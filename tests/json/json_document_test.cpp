@@ -24,7 +24,7 @@ std::vector<JsonNode> nodes_of(const Text& text, bool* parsed = nullptr) {
 
 const Text kNested = R"({"a":{"b":[true,null,"x\u4e2dy",1.50]}})";
 
-TEST(JsonDocument, NestedExampleGivesTheDocumentedNodeTable) {
+TEST(JsonDocument, NestedExampleGivesOneRowPerNodeInDocumentOrder) {
   bool ok = false;
   auto nodes = nodes_of(kNested, &ok);
   EXPECT_TRUE(ok);

@@ -4,44 +4,28 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QAbstractItemModelTester>
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTreeView>
 
-#include "app/controls.h"
-#include "app/paths.h"
-#include "app/services.h"
 #include "codec/qt_text.h"
+#include "foundation/controls.h"
 #include "json/json_editor.h"
 #include "json/json_ops.h"
 #include "json/json_panel.h"
 #include "json/json_tree_model.h"
-#include "support/recording_ui_host.h"
+#include "support/page_test.h"
 
 namespace {
 
-class JsonPanel : public ::testing::Test {
+class JsonPanel : public testing_support::PageTest {
  protected:
-  static void SetUpTestSuite() {
-    tmp_ = new QTemporaryDir;
-    qputenv("MOHENG_DATA_DIR", (tmp_->path() + "/data").toUtf8());
-    app::reset_data_directory();
-    services_ = new app::Services;
-  }
-  static void TearDownTestSuite() {
-    delete services_;
-    delete tmp_;
-  }
   void SetUp() override {
-    page_ = std::make_unique<QWidget>();
-    page_->resize(800, 640);
-    app::PanelContext ctx{page_.get(), *services_, ui_};
-    json::build_json_page(page_.get(), ctx);
+    PageTest::SetUp();
+    build(json::build_json_page);
     editor_ = app::find_control<json::JsonEditor>(page_.get(), "编辑框_Json");
     json_page_ = page_->findChild<json::JsonPage*>();
     tree_ = app::find_control<QTreeView>(page_.get(), "树型框_json");
@@ -54,9 +38,7 @@ class JsonPanel : public ::testing::Test {
     while (json_page_->busy()) ASSERT_TRUE(done.wait(60000));
   }
   void click(const char* name) {
-    auto* b = app::find_control<QPushButton>(page_.get(), name);
-    ASSERT_NE(b, nullptr) << name;
-    b->click();
+    PageTest::click(name);
     settle();
   }
   void type(const char* utf8) { put(QString::fromUtf8(utf8)); }
@@ -87,10 +69,6 @@ class JsonPanel : public ::testing::Test {
     return {};
   }
 
-  static inline QTemporaryDir* tmp_ = nullptr;
-  static inline app::Services* services_ = nullptr;
-  testing_support::RecordingUiHost ui_;
-  std::unique_ptr<QWidget> page_;
   json::JsonEditor* editor_ = nullptr;
   json::JsonPage* json_page_ = nullptr;
   QTreeView* tree_ = nullptr;
@@ -305,10 +283,3 @@ TEST_F(JsonPanel, TextNestedTooDeepIsRefusedWithAMessage) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/loader/plugin_exports.h"
+#include "foundation/loader/plugin_exports.h"
 
 namespace {
 void trace(const char* event) {

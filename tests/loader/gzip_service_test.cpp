@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-#include "app/loader/gzip_service.h"
+#include "foundation/loader/gzip_service.h"
 
 namespace {
 
@@ -102,17 +102,39 @@ TEST(GzipService, KeepsWhatCameOutBeforeDamage) {
   ASSERT_FALSE(partial.empty());
   ASSERT_LT(partial.size(), original.size());
   EXPECT_TRUE(std::equal(partial.begin(), partial.end(), original.begin()));
-  // A broken checksum in the trailer: zlib reports it after all the data came out.
+  // A broken checksum in the trailer: zlib reports it after all the data came out, and the caller
+  // learns that the body is damaged along with what decoded.
   Bytes bad_crc = gz;
   bad_crc[bad_crc.size() - 8] ^= 0xff;
-  EXPECT_EQ(service().decompress(bad_crc), original);
+  using Outcome = app::GzipService::Outcome;
+  const struct {
+    const char* name;
+    Bytes data;
+    Outcome outcome;
+  } cases[] = {
+      {"whole", gz, Outcome::complete},
+      {"cut in half", cut, Outcome::damaged},
+      {"broken checksum", bad_crc, Outcome::damaged},
+      {"not gzip", Bytes{'p', 'l', 'a', 'i', 'n'}, Outcome::not_gzip},
+  };
+  for (const auto& c : cases) {
+    Outcome outcome = Outcome::complete;
+    const Bytes out = service().decompress(c.data, &outcome);
+    EXPECT_EQ(outcome, c.outcome) << c.name;
+    if (c.outcome != Outcome::not_gzip) EXPECT_FALSE(out.empty()) << c.name;
+  }
+  Outcome outcome = Outcome::complete;
+  EXPECT_EQ(service().decompress(bad_crc, &outcome), original);
+  EXPECT_EQ(outcome, Outcome::damaged);
 }
 
 TEST(GzipService, StopsAtTheLimit) {
   const app::GzipService small(10000);
   ASSERT_TRUE(small.ready());
   EXPECT_EQ(small.decompress(deflate_with_zlib(prose(10000))), prose(10000));
-  EXPECT_TRUE(small.decompress(deflate_with_zlib(prose(10001))).empty());
+  app::GzipService::Outcome outcome = app::GzipService::Outcome::complete;
+  EXPECT_TRUE(small.decompress(deflate_with_zlib(prose(10001)), &outcome).empty());
+  EXPECT_EQ(outcome, app::GzipService::Outcome::over_limit);
   // A bomb: a megabyte of zeros per kilobyte of input is cut off instead of filling memory.
   EXPECT_TRUE(small.decompress(deflate_with_zlib(Bytes(5u << 20, 0))).empty());
   EXPECT_EQ(app::GzipService::kDefaultLimit, 256u * 1024 * 1024);

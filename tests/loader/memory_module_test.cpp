@@ -9,8 +9,8 @@
 #include <iterator>
 #include <set>
 
-#include "app/loader/gzip_service.h"
-#include "app/loader/memory_module.h"
+#include "foundation/loader/gzip_service.h"
+#include "foundation/loader/memory_module.h"
 
 namespace {
 

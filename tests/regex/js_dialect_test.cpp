@@ -7,7 +7,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
-#include <QStandardPaths>
 #include <string>
 #include <vector>
 
@@ -144,8 +143,8 @@ Outcome run_ours(const Case& c) {
 }
 
 TEST(JsDialect, MatchesNodeRegExpCaseByCase) {
-  QString node = QStandardPaths::findExecutable(QStringLiteral("node"));
-  if (node.isEmpty()) GTEST_SKIP() << "node is not installed";
+  // The build requires node and passes the one it found.
+  const QString node = QStringLiteral(MOHENG_NODE);
   std::vector<Outcome> expected = run_node(node);
   ASSERT_EQ(expected.size(), std::size(kCases));
   for (size_t k = 0; k < std::size(kCases); ++k) {

@@ -1,29 +1,21 @@
 // moheng-cli's regex commands print what the page shows and fail as the page reports.
 #include <gtest/gtest.h>
 
-#include <QProcess>
 #include <string>
+#include <vector>
+
+#include "support/cli_runner.h"
 
 namespace {
 
-struct CliRun {
-  int status;
-  std::string out, err;
-};
+using CliRun = testing_support::CliResult;
 
-CliRun cli(const QStringList& args, const QByteArray& input) {
-  QProcess p;
-  p.start(QStringLiteral(MOHENG_CLI), args);
-  p.write(input);
-  p.closeWriteChannel();
-  p.waitForFinished(30000);
-  return {p.exitCode(), p.readAllStandardOutput().toStdString(), p.readAllStandardError().toStdString()};
-}
+CliRun cli(const std::vector<std::string>& args, const std::string& input) { return testing_support::run_cli(args, input); }
 
 TEST(RegexCli, MatchRowsOptionsAndMessages) {
   const struct {
-    QStringList args;
-    QByteArray input;
+    std::vector<std::string> args;
+    std::string input;
     int status;
     std::string out, err;
   } cases[] = {
@@ -41,7 +33,9 @@ TEST(RegexCli, MatchRowsOptionsAndMessages) {
   };
   for (const auto& c : cases) {
     CliRun r = cli(c.args, c.input);
-    SCOPED_TRACE(c.args.join(' ').toStdString());
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    SCOPED_TRACE(line);
     EXPECT_EQ(r.status, c.status);
     EXPECT_EQ(r.out, c.out);
     EXPECT_EQ(r.err, c.err);

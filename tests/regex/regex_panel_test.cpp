@@ -9,15 +9,15 @@
 #include <QTemporaryDir>
 #include <QTreeView>
 
-#include "app/controls.h"
-#include "app/main_window.h"
-#include "app/paths.h"
-#include "app/services.h"
-#include "app/settings.h"
-#include "app/snippet.h"
 #include "codec/qt_text.h"
+#include "foundation/controls.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/snippet.h"
 #include "regex/regex_codegen.h"
+#include "services/services.h"
 #include "support/started_window.h"
+#include "window/main_window.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #!/bin/sh
-# moheng-cli's script group and codegen script: the window's texts on stdout, exit codes as CLI.md says.
+# moheng-cli's script group and codegen script: the window's texts on stdout, exit codes 0 (done),
+# 1 (the operation failed) and 2 (usage).
 set -u
 cli="$1"
 dir=$(mktemp -d)
@@ -25,6 +26,24 @@ check run-error-status 1 $?
 "$cli" script run "$dir/s.js" >/dev/null 2>&1
 check run-usage-status 2 $?
 check format "$(printf 'function f() {\n    return 1\n}')" "$(printf 'function f(){return 1}' | "$cli" script pack 2>/dev/null | "$cli" script unpack 2>/dev/null)"
+# A directory or a device is no script: refused with the reason, nothing read.
+err=$("$cli" script load "$dir" 2>&1 >/dev/null)
+check load-directory-status 1 $?
+case "$err" in *不是普通文件*) ;; *) printf 'FAIL load-directory message\n%s\n' "$err"; status=1 ;; esac
+"$cli" script run /dev/zero --call "f()" >/dev/null 2>&1
+check load-device-status 1 $?
+# A transform that runs out of time says so, and the script stays as it was.
+mkdir -p "$dir/data"
+printf '[Script]\r\nTimeoutMs=1\r\n' > "$dir/data/config.ini"
+i=0; : > "$dir/big.js"
+while [ $i -lt 400 ]; do cat "$dir/s.js" "$dir/s.js" "$dir/s.js" "$dir/s.js" "$dir/s.js" >> "$dir/big.js"; i=$((i + 1)); done
+err=$("$cli" script format < "$dir/big.js" 2>&1 >"$dir/formatted.js")
+case "$err" in *已达到\ 1\ 毫秒的时间限制*) ;; *) printf 'FAIL format time limit message\n%s\n' "$err"; status=1 ;; esac
+cmp -s "$dir/big.js" "$dir/formatted.js" || { echo 'FAIL format time limit changed the script'; status=1; }
+rm -f "$dir/data/config.ini"
+# A V8 result that merely says "错误" is a result.
+out=$("$cli" script run "$dir/s.js" --engine v8 --call "'计算错误'" | tr -d '\r' | grep -v 耗时)
+check v8-value-with-error-word "-->V8计算结果：计算错误" "$out"
 out=$("$cli" codegen script --form 0 --label 'function now()')
 case "$out" in
   *'Js.执行JS函数Ex (#常量_Js, "now") '*) ;;

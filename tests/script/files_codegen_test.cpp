@@ -1,6 +1,10 @@
 // Script files (.mhjs scrambling, plain reading) and the call code generator's forms.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "codec/qt_text.h"
@@ -38,6 +42,33 @@ TEST(ScriptFiles, MhjsRoundTripsAndOtherNamesAreReadAsPlainText) {
   EXPECT_TRUE(write_script_file(dir + "out.mhjs", script));  // written plain, whatever the name
   std::ifstream in(dir + "out.mhjs", std::ios::binary);
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), script);
+}
+
+TEST(ScriptFiles, OnlyRegularFilesOfASaneSizeAreRead) {
+  const std::string dir = testing::TempDir() + "moheng-script-files/";
+  std::filesystem::create_directories(dir);
+  const std::string fifo = dir + "pipe.js";
+  ::unlink(fifo.c_str());
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // Larger than any script may be; sparse, so it takes no disk.
+  const std::string huge = dir + "huge.js";
+  { std::ofstream touch(huge); }
+  std::filesystem::resize_file(huge, kMaxScriptFileBytes + 1);
+  struct Case {
+    std::string path;
+    const char* why;
+  };
+  const Case refused[] = {{dir, "不是普通文件"}, {"/dev/zero", "不是普通文件"}, {fifo, "不是普通文件"},
+                          {huge, "文件过大"}, {dir + "missing.js", "无法读取文件"}};
+  for (const Case& c : refused) {
+    bool ok = true;
+    std::string why;
+    EXPECT_EQ(read_script_file(c.path, &ok, &why), "") << c.path;
+    EXPECT_FALSE(ok) << c.path;
+    EXPECT_EQ(why.rfind(c.why, 0), 0u) << c.path << ": " << why;
+    EXPECT_NE(why.find(c.path), std::string::npos) << why;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 TEST(ScriptFiles, CarriedLibrariesAreThereAndIndexSplitsAtCrLf) {

@@ -4,68 +4,33 @@
 
 #include <Qsci/qsciscintilla.h>
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
-#include <QTemporaryDir>
 #include <QTreeWidget>
 #include <fstream>
 #include <thread>
 
-#include "app/controls.h"
-#include "app/paths.h"
-#include "app/services.h"
-#include "app/settings.h"
 #include "codec/qt_text.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
 #include "script/script_files.h"
 #include "script/script_io.h"
 #include "script/script_panel.h"
-#include "support/recording_ui_host.h"
-
-using testing_support::RecordingUiHost;
+#include "support/page_test.h"
 
 namespace {
 
-class ScriptPanelTest : public ::testing::Test {
+class ScriptPanelTest : public testing_support::PageTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(tmp_.isValid());
-    qputenv("MOHENG_DATA_DIR", (tmp_.path() + "/data").toUtf8());
-    app::reset_data_directory();
-    std::string dir = app::data_directory();
-    app::ensure_directory(dir);
-    services_ = std::make_unique<app::Services>();
-    services_->dialogs().set_ui(&ui_);
-    window_ = std::make_unique<QWidget>();
-    window_->resize(800, 640);
-    ctx_ = std::make_unique<app::PanelContext>(app::PanelContext{window_.get(), *services_, ui_});
-    script::build_script_page(window_.get(), *ctx_);
+    PageTest::SetUp();
+    build(script::build_script_page);
   }
-  void TearDown() override {
-    window_.reset();
-    services_.reset();
-    qunsetenv("MOHENG_DATA_DIR");
-    app::reset_data_directory();
-  }
-  template <class T = QWidget>
-  T* control(const char* name) {
-    T* w = app::find_control<T>(window_.get(), name);
-    EXPECT_NE(w, nullptr) << name;
-    return w;
-  }
-  void click(const char* name) { control<QPushButton>(name)->click(); }
   QsciScintilla* editor(int n = 1) {
     const QByteArray name = "代码编辑框" + QByteArray::number(n);
     return control<QsciScintilla>(name.constData());
   }
   QString log() { return control<QPlainTextEdit>("编辑框_计算")->toPlainText(); }
-
-  QTemporaryDir tmp_;
-  RecordingUiHost ui_;
-  std::unique_ptr<app::Services> services_;
-  std::unique_ptr<QWidget> window_;
-  std::unique_ptr<app::PanelContext> ctx_;
 };
 
 TEST_F(ScriptPanelTest, LoadChooseAndRunInTheSystemEngine) {
@@ -133,7 +98,7 @@ TEST_F(ScriptPanelTest, ExportThenImportAndMhjsOpen) {
 
   const std::string mhjs = (tmp_.path() + QStringLiteral("/a.mhjs")).toStdString();
   std::ofstream(mhjs, std::ios::binary) << script::mhjs_scramble(codec::gbk("function 墨衡(){}"));
-  script::open_script_file(*ctx_, mhjs, editor(2));
+  script::open_script_file(context(), mhjs, editor(2));
   EXPECT_EQ(editor(2)->text(), QStringLiteral("function 墨衡(){}"));
   EXPECT_TRUE(log().endsWith(QStringLiteral("-->状态：[") + QString::fromStdString(mhjs) + QStringLiteral("]导入成功\n")));
 
@@ -237,11 +202,3 @@ TEST(ObjectViewer, ListsPropertiesAndMethods) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  // Test discovery runs the binary without the test environment: never reach for a display.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

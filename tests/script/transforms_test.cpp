@@ -72,6 +72,28 @@ TEST(Transforms, CompressDropsCommentsAndFailureKeepsTheScript) {
   EXPECT_EQ(bad.log.size(), 1u);
 }
 
+TEST(Transforms, ATimeLimitReachedIsSaidAndTheScriptKept) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "function f" + std::to_string(i) + "(a){if(a){return a+1}else{return 2}}\n";
+  for (auto* op : {format_script, compress_script, eval_pack}) {
+    Bench b(big);
+    b.wb.time_limit_ms = 1;
+    op(b.wb);
+    EXPECT_EQ(b.text(), big);
+    ASSERT_EQ(b.log.size(), 1u);
+    EXPECT_NE(b.log[0].find("已达到 1 毫秒的时间限制"), std::string::npos) << b.log[0];
+    EXPECT_EQ(b.log[0].find("未闭合"), std::string::npos) << b.log[0];
+  }
+  Bench unpack(big);
+  unpack.wb.time_limit_ms = 1;
+  eval_unpack(unpack.wb);
+  ASSERT_FALSE(unpack.log.empty());
+  for (const std::string& line : unpack.log) {
+    EXPECT_NE(line.find("时间限制"), std::string::npos) << line;
+    EXPECT_EQ(line.find("未闭合"), std::string::npos) << line;
+  }
+}
+
 TEST(Transforms, HandleFalseAliasesWindowFunctionsThenLoadsAndRuns) {
   Bench b("window = this;\n(function () { window.sign = function(a) { return false; }; })();");
   handle_false(b.wb);
@@ -96,7 +118,8 @@ class JsFuckTest : public ::testing::Test {
   }
   static void TearDownTestSuite() { delete host_; }
   void SetUp() override {
-    if (!host_->ready()) GTEST_SKIP() << "node is not installed";
+    // node is required everywhere (scripts/setup installs it): without it these fail, never skip.
+    ASSERT_TRUE(host_->ready()) << "the V8 host did not start: is node installed?";
   }
   static V8Host* host_;
 };
@@ -115,6 +138,12 @@ TEST_F(JsFuckTest, DecodesASampleAndShowsTheFailingDecodedCode) {
   c.wb.v8 = host_;
   EXPECT_TRUE(jsfuck_decode(c.wb));
   EXPECT_EQ(c.text(), "return window.location");
+
+  // A decoded value that says "错误" is still the decoded value.
+  Bench d("\"解码错误\"");
+  d.wb.v8 = host_;
+  EXPECT_TRUE(jsfuck_decode(d.wb));
+  EXPECT_EQ(d.text(), "解码错误");
 
   Bench none("(![]+[])");
   EXPECT_FALSE(jsfuck_decode(none.wb));  // no V8: logged, text kept

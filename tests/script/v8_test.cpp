@@ -28,7 +28,8 @@ class V8Test : public ::testing::Test {
     delete host_;
   }
   void SetUp() override {
-    if (!host_->ready()) GTEST_SKIP() << "node is not installed";
+    // node is required everywhere (scripts/setup installs it): without it these fail, never skip.
+    ASSERT_TRUE(host_->ready()) << "the V8 host did not start: is node installed?";
   }
   static V8Host* host_;
 };
@@ -42,6 +43,21 @@ TEST_F(V8Test, RunsTheCallAgainstTheWholeScript) {
   ASSERT_EQ(b.log.size(), 2u);
   EXPECT_EQ(b.log[0].rfind("V8计算耗时：", 0), 0u);
   EXPECT_EQ(b.log[1], "V8计算结果：1-2-你好");
+}
+
+TEST_F(V8Test, AValueThatSaysErrorIsAValue) {
+  // Only an exception the script raised is an error; the text of a value decides nothing.
+  Bench b("function f() { return 'V8运行出现错误\\r\\n3\\r\\n计算错误'; }");
+  b.wb.v8 = host_;
+  b.wb.call = "f()";
+  EXPECT_TRUE(run_v8(b.wb));
+  ASSERT_EQ(b.log.size(), 2u);
+  EXPECT_EQ(b.log[1], "V8计算结果：V8运行出现错误\r\n3\r\n计算错误");
+  bool failed = true;
+  EXPECT_EQ(host_->execute("", g("'错误'"), false, &failed), g("错误"));
+  EXPECT_FALSE(failed);
+  host_->execute("", "null.x", false, &failed);
+  EXPECT_TRUE(failed);
 }
 
 TEST_F(V8Test, ContextHasNeitherRequireNorProcess) {

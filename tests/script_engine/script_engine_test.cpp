@@ -122,3 +122,22 @@ TEST(ScriptEngine, TimeLimitStopsARunawayScript) {
   EXPECT_EQ(e.eval("6*7"), "42");
   EXPECT_EQ(e.run("String", "ok"), "ok");
 }
+
+TEST(ScriptEngine, MemoryLimitStopsAScriptThatKeepsGrowing) {
+  // The engine has no heap limit of its own; each of these reached gigabytes within seconds.
+  const char* growing[] = {
+      "var s = ''; while (true) s += 'abcdefghijabcdefghijabcdefghijabcdefghijabcdefghij' + s.length;",
+      "var s = 'x'; while (true) s = s + s + 'y';",
+  };
+  for (const char* code : growing) {
+    ScriptEngine e;
+    e.set_memory_limit_mb(64);
+    // Far above what 64 MB takes to fill, so that a missed memory limit shows as the time message.
+    e.set_time_limit_ms(60000);
+    EXPECT_FALSE(e.execute_statement(code)) << code;
+    EXPECT_EQ(e.last_stop(), script::StopReason::MemoryLimit) << code;
+    EXPECT_EQ(e.error().description, gbk("脚本占用内存超过 64 MB，已被中止")) << code;
+    EXPECT_EQ(e.eval("6*7"), "42");
+    EXPECT_EQ(e.last_stop(), script::StopReason::None);
+  }
+}

@@ -4,7 +4,7 @@
 #include <deque>
 #include <vector>
 
-#include "app/ui_host.h"
+#include "foundation/ui_host.h"
 
 namespace testing_support {
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "app/controls.h"
-#include "app/main_window.h"
-#include "app/paths.h"
-#include "app/services.h"
+#include "foundation/controls.h"
+#include "foundation/paths.h"
+#include "services/services.h"
 #include "support/recording_ui_host.h"
+#include "window/main_window.h"
 
 namespace testing_support {
 

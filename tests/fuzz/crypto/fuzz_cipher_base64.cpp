@@ -1,5 +1,5 @@
-// Decryption of any data text: the library-compatible Base64 reader, the "Salted__" header, the
-// modes over whatever length comes out, unpadding and the UTF-8 check.
+// Decryption of any data text: the library-compatible Base64 reader, the "Salted__" header and the
+// passphrase form, the modes over whatever length comes out, unpadding and the UTF-8 check.
 #include <cstddef>
 #include <cstdint>
 
@@ -15,5 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                      false, false);
   // The same text as a hex key and IV, which go through the script-style hex reader.
   crypto::run_cipher(a, crypto::Direction::Encrypt, "x", text, text, mode, padding, true, true);
+  // And as a passphrase, and as passphrase data (a "Salted__" header or its absence).
+  crypto::run_passphrase_cipher(a, crypto::Direction::Decrypt, text, "pass", mode, padding);
+  crypto::run_passphrase_cipher(a, crypto::Direction::Encrypt, "x", text, mode, padding);
   return 0;
 }

@@ -19,12 +19,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const crypto::Algorithm a = alg == 0 ? crypto::Algorithm::AES : alg == 1 ? crypto::Algorithm::DES
                                                                             : crypto::Algorithm::TripleDES;
   bool ok = false;
-  crypto::decrypt_bytes(a, key, iv, mode, padding, body, ok);
+  Text error;
+  crypto::decrypt_bytes(a, key, iv, mode, padding, body, ok, error);
   const bool standard = a != crypto::Algorithm::AES || k == 16 || k == 24 || k == 32;
   if (standard && (padding == 0 || padding == 3 || padding == 5)) {
-    const Bytes c = crypto::encrypt_bytes(a, key, iv, mode, padding, body);
-    const Bytes p = crypto::decrypt_bytes(a, key, iv, mode, padding, c, ok);
-    if (!body.empty() && p != body) __builtin_trap();
+    const Bytes c = crypto::encrypt_bytes(a, key, iv, mode, padding, body, error);
+    const Bytes p = crypto::decrypt_bytes(a, key, iv, mode, padding, c, ok, error);
+    // The engine never fails on these inputs, and what it encrypts decrypts back.
+    if (!error.empty() || (!body.empty() && p != body)) __builtin_trap();
   }
   return 0;
 }

@@ -1,4 +1,5 @@
-// The RSA key readers on any text: key-text rules, PEM body, DER elements, then encryption.
+// The RSA key readers on any text: key-text rules, PEM body, DER elements, then encryption. A key
+// the reader accepts always has a usable exponent.
 #include <cstddef>
 #include <cstdint>
 
@@ -11,7 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   crypto::read_public_key(Bytes(data, data + size), modulus, exponent);
   const Bytes der = crypto::pem_to_der(crypto::normalise_key_text(text));
   if (crypto::read_public_key(der, modulus, exponent) && modulus.size() <= 512) {
-    crypto::rsa_encrypt(modulus, exponent, Bytes{'a', 'b'});
+    if (!crypto::exponent_problem(exponent).empty()) __builtin_trap();
+    Text error;
+    crypto::rsa_encrypt(modulus, exponent, Bytes{'a', 'b'}, error);
     // What RSA2 builds must read back to the same key.
     const Bytes rebuilt = crypto::build_public_key_der(modulus, exponent);
     Bytes m2;

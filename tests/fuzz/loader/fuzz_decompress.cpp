@@ -2,7 +2,7 @@
 // whatever the plug-in compresses must decode to the same bytes.
 #include <cstdlib>
 
-#include "app/loader/gzip_service.h"
+#include "foundation/loader/gzip_service.h"
 
 namespace {
 app::GzipService* service = nullptr;

@@ -1,0 +1,31 @@
+#pragma once
+// Open and save dialogs for the script workbench, over the UiHost seam.
+#include "codec/types.h"
+#include "foundation/ui_host.h"
+
+namespace app {
+
+// "Js文件(*.js)|*.js|Txt文档(*.txt)|*.txt" -> "Js文件(*.js) (*.js);;Txt文档(*.txt) (*.txt)".
+QString qt_filter_from_pairs(const QString& pairs);
+
+class FileDialogs {
+ public:
+  explicit FileDialogs(UiHost* ui = nullptr) : ui_(ui) {}
+  void set_ui(UiHost* ui) { ui_ = ui; }
+
+  // The chosen file's full path (GBK), or "" when the user cancelled.
+  Text open_file(const Text& title = {}, const Text& initial_name = {}, const Text& filter = {},
+                 const Text& initial_dir = {}, const Text& default_ext = {}, bool create_prompt = false,
+                 bool file_must_exist = false, bool path_must_exist = false, bool keep_dir = false);
+  Text save_file(const Text& title = {}, const Text& initial_name = {}, const Text& filter = {},
+                 const Text& initial_dir = {}, const Text& default_ext = {}, bool overwrite_prompt = false,
+                 bool path_must_exist = false, bool keep_dir = false);
+
+ private:
+  UiHost* ui_;
+};
+
+// Opens an address in the default browser; nothing is reported.
+void open_url(UiHost& ui, const Text& address);
+
+}  // namespace app

@@ -1,0 +1,74 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QProcess>
+#include <QUrl>
+
+#include "foundation/ui_host.h"
+
+namespace app {
+
+MessageAnswer QtUiHost::message_box(const QString& text, const QString& title, MessageIcon icon,
+                                    MessageButtons buttons) {
+  QMessageBox box(owner_ ? owner_ : QApplication::activeWindow());
+  box.setWindowTitle(title);
+  box.setText(text);
+  switch (icon) {
+    case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MessageIcon::None: break;
+  }
+  if (buttons == MessageButtons::YesNo) {
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+  }
+  box.setStandardButtons(QMessageBox::Ok);
+  box.exec();
+  return MessageAnswer::Ok;
+}
+
+bool QtUiHost::set_clipboard_text(const QString& text) {
+  QClipboard* cb = QApplication::clipboard();
+  if (!cb) return false;
+  cb->setText(text);
+  // Read back: a clipboard that another program holds (or none at all) does not keep our text.
+  const QMimeData* data = cb->mimeData();
+  return data && data->hasText() ? cb->text() == text : text.isEmpty();
+}
+
+QString QtUiHost::clipboard_text() {
+  QClipboard* cb = QApplication::clipboard();
+  return cb ? cb->text() : QString();
+}
+
+QString QtUiHost::file_dialog(const FileDialogRequest& r) {
+  QWidget* parent = QApplication::activeWindow();
+  QString start = r.initial_dir;
+  if (!r.initial_name.isEmpty()) start = start.isEmpty() ? r.initial_name : start + "/" + r.initial_name;
+  QFileDialog dialog(parent, r.title, start, r.qt_filter);
+  dialog.setAcceptMode(r.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(r.save ? QFileDialog::AnyFile : (r.file_must_exist ? QFileDialog::ExistingFile : QFileDialog::AnyFile));
+  QString ext = r.default_ext;
+  ext.remove(QLatin1String("*.")).remove(QLatin1Char('.'));
+  if (!ext.isEmpty()) dialog.setDefaultSuffix(ext);
+  if (r.save && !r.overwrite_prompt) dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? QString() : files.first();
+}
+
+bool QtUiHost::open_url(const QString& address) {
+  QUrl url = QUrl::fromUserInput(address);
+  return QDesktopServices::openUrl(url);
+}
+
+bool QtUiHost::start_detached(const QString& program, const QStringList& arguments) {
+  return QProcess::startDetached(program, arguments);
+}
+
+}  // namespace app

@@ -1,0 +1,150 @@
+#include "foundation/settings.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <string_view>
+#include <vector>
+
+#include "foundation/paths.h"
+
+namespace app {
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+  return s;
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return lines;
+}
+
+bool section_header(std::string_view line, std::string_view* name) {
+  line = trim(line);
+  if (line.size() < 2 || line.front() != '[' || line.back() != ']') return false;
+  *name = trim(line.substr(1, line.size() - 2));
+  return true;
+}
+
+}  // namespace
+
+Text ini_read(const std::string& path, const Text& section, const Text& key, bool* found) {
+  if (found) *found = false;
+  bool ok = false;
+  std::string text = read_file(path, &ok);
+  if (!ok) return {};
+  bool in_section = false;
+  for (const std::string& line : split_lines(text)) {
+    std::string_view name;
+    if (section_header(line, &name)) {
+      in_section = same_name(name, section);
+      continue;
+    }
+    if (!in_section) continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    if (same_name(trim(std::string_view(line).substr(0, eq)), key)) {
+      if (found) *found = true;
+      // The value is kept as written (a single blank is a value), only the line end goes.
+      return line.substr(eq + 1);
+    }
+  }
+  return {};
+}
+
+bool ini_write(const std::string& path, const Text& section, const Text& key, const Text& value) {
+  std::string text = read_file(path);
+  std::vector<std::string> lines = split_lines(text);
+  const std::string entry = key + "=" + value;
+  int section_line = -1;
+  int insert_at = -1;
+  bool done = false;
+  for (size_t i = 0; i < lines.size() && !done; ++i) {
+    std::string_view name;
+    if (section_header(lines[i], &name)) {
+      if (section_line >= 0) break;  // left our section without finding the key
+      if (same_name(name, section)) section_line = static_cast<int>(i);
+      continue;
+    }
+    if (section_line < 0) continue;
+    if (!trim(lines[i]).empty()) insert_at = static_cast<int>(i) + 1;
+    size_t eq = lines[i].find('=');
+    if (eq != std::string::npos && same_name(trim(std::string_view(lines[i]).substr(0, eq)), key)) {
+      lines[i] = entry;
+      done = true;
+    }
+  }
+  if (!done) {
+    if (section_line < 0) {
+      if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+      lines.push_back("[" + section + "]");
+      lines.push_back(entry);
+    } else {
+      int at = insert_at < 0 ? section_line + 1 : insert_at;
+      lines.insert(lines.begin() + at, entry);
+    }
+  }
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return write_file(path, out);
+}
+
+std::string config_path() { return data_directory() + "config.ini"; }
+
+Text config_read(const Text& section, const Text& key) { return ini_read(config_path(), section, key); }
+
+bool config_write(const Text& section, const Text& key, const Text& value) {
+  std::string dir = data_directory();
+  ensure_directory(dir);
+  return ini_write(config_path(), section, key, value);
+}
+
+Text maker_setting(const Text& key) {
+  static const std::pair<const char*, const char*> defaults[] = {
+      {"Site", "http://www.moheng.example"},
+      {"ModuleDownload", "http://www.moheng.example/module/"},
+      {"V8Download", "http://www.moheng.example/v8/"},
+      {"EPage", "http://www.moheng.example/e58/"},
+      {"Forum", "http://bbs.moheng.example/"},
+      // Fetched over the network at start-up or on demand: empty means "use what the program carries".
+      {"SkinServer", ""},
+      {"ScriptIndex", ""},
+      {"ScriptFolder", ""},
+      {"Contact", "10000"},
+  };
+  // The file wins whenever it sets the key, even to "" (which stands for "no server").
+  bool found = false;
+  Text v = ini_read(config_path(), "Maker", key, &found);
+  if (found) return v;
+  for (auto& [k, v] : defaults) {
+    if (key == k) return v;
+  }
+  return {};
+}
+
+int script_timeout_ms() {
+  // Read as a wide number and clamped: the limit feeds other waits, and a huge value must neither
+  // overflow them nor make a runaway script endless.
+  const Text v = config_read("Script", "TimeoutMs");
+  const long long ms = std::strtoll(v.c_str(), nullptr, 10);
+  if (ms <= 0) return kDefaultScriptTimeoutMs;
+  return ms > kMaxScriptTimeoutMs ? kMaxScriptTimeoutMs : static_cast<int>(ms);
+}
+
+}  // namespace app

@@ -1,0 +1,1 @@
+fetch("https://a.example/x", {"headers": {"a": "b\u4e2d"}, "body": "x=1", "method": "POST"});

@@ -1,0 +1,201 @@
+// The window as a user meets it: pages, start-up state, shared behaviours, snippet output.
+#include <gtest/gtest.h>
+
+#include <Qsci/qsciscintilla.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <filesystem>
+
+#include "codec/qt_text.h"
+#include "foundation/controls.h"
+#include "foundation/paths.h"
+#include "foundation/settings.h"
+#include "foundation/snippet.h"
+#include "services/services.h"
+#include "support/started_window.h"
+#include "window/main_window.h"
+
+using testing_support::RecordingUiHost;
+
+namespace {
+
+// A started window over a fresh data directory that records the command-line hand-over.
+class WindowTest : public testing_support::StartedWindowTest {
+ protected:
+  app::MainWindow& start(const std::vector<std::string>& args = {}) {
+    app::HandoverSeams seams;
+    seams.open_in_editor = [this](int n, const std::string& p) { opened_.emplace_back(n, p); };
+    return StartedWindowTest::start(args, &seams);
+  }
+  std::vector<std::pair<int, std::string>> opened_;
+};
+
+QStringList captions(QTabWidget* tabs) {
+  QStringList out;
+  for (int i = 0; tabs && i < tabs->count(); ++i) out << tabs->tabText(i);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(WindowTest, PagesAndNestedTabControls) {
+  app::MainWindow& w = start();
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("墨衡编程助手2.1"));
+  EXPECT_EQ(w.size(), QSize(810, 700));
+  EXPECT_EQ(captions(control<QTabWidget>("高级选择夹_总导航")),
+            (QStringList{"网页提交", "Js模拟调试", "正则表达式", "Json解析", "字符串转换", "软件设置和资源下载"}));
+  EXPECT_EQ(captions(control<QTabWidget>("高级选择夹_Js导航")), (QStringList{"Js调试", "RSA加密测试", "AES加密测试"}));
+  EXPECT_EQ(captions(control<QTabWidget>("高级选择夹_Js标签")),
+            (QStringList{"New0", "New1", "New2", "New3", "New4", "New5"}));
+  EXPECT_EQ(captions(control<QTabWidget>("高级选择夹1")),
+            (QStringList{"请求结果", "POST参数", "自定义协议头", "返回协议头", "返回Cookie", "生成代码", "POST格式说明"}));
+  EXPECT_EQ(captions(control<QTabWidget>("正则_选择夹")), (QStringList{"提示", "搜索文本", "匹配结果", "替换"}));
+  EXPECT_EQ(control<QTabWidget>("高级选择夹_总导航")->tabToolTip(1), QStringLiteral("用来调试Js方便易语言调用"));
+
+  const std::pair<const char*, const char*> groups[] = {
+      {"分组框1", "基本配置"},        {"分组框2", "RSA"},
+      {"分组框3", "RSA2"},            {"分组框4", "遍历加解密"},
+      {"分组框5", "精准加解密"},      {"分组框6", "软件设置-皮肤"},
+      {"分组框7", "版权说明及赞助"},  {"分组框8", "正则万能代码生成"},
+      {"分组框9", "软件设置-文件关联"}, {"分组框10", "资源下载"},
+  };
+  for (auto& [name, caption] : groups) EXPECT_EQ(app::control_text(control(name)), QString::fromUtf8(caption)) << name;
+}
+
+TEST_F(WindowTest, StartUpStateOfAFreshDataDirectory) {
+  start();
+  const std::string dir = app::data_directory();
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "bootstrap/dist/css"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "1.zip"));
+  EXPECT_EQ(app::control_text(control("按钮_关联文件")), QStringLiteral("关联文件"));
+  EXPECT_EQ(control<QLineEdit>("编辑框_请求地址")->placeholderText(), QStringLiteral("URL地址，动态地址请注意调用格式"));
+  EXPECT_EQ(control<QLineEdit>("编辑框_代理信息")->placeholderText(), QStringLiteral("127.0.0.1:8888[user1:pass1]"));
+  EXPECT_EQ(control<QLineEdit>("编辑框_上传路径")->placeholderText(),
+            QStringLiteral("绝对路径,避免文件夹中携带空格 例如：C:\\1.txt"));
+  const QString sample = app::control_text(control("代码编辑框6"));
+  EXPECT_TRUE(sample.startsWith(QStringLiteral("function MoHeng() {\n    return \"")));
+  EXPECT_TRUE(sample.endsWith(QStringLiteral("\";\n}")));
+  EXPECT_EQ(app::control_text(control("编辑框_Json")), QString());
+  EXPECT_EQ(app::control_text(control("标签38")), QString());
+}
+
+TEST_F(WindowTest, AssociationCaptionFollowsTheStoredSetting) {
+  std::string dir = app::data_directory();
+  ASSERT_TRUE(app::ensure_directory(dir));
+  ASSERT_TRUE(app::config_write("FileName", "FileName", " "));
+  start();
+  EXPECT_EQ(app::control_text(control("按钮_关联文件")), QStringLiteral("取消关联"));
+}
+
+TEST_F(WindowTest, CommandLineFilesGoToTheEditorsInOrder) {
+  start({"/a b/one.js", "/two.js"});
+  ASSERT_EQ(opened_.size(), 2u);
+  EXPECT_EQ(opened_[0], (std::pair<int, std::string>{1, "/a b/one.js"}));
+  EXPECT_EQ(opened_[1].first, 2);
+}
+
+TEST_F(WindowTest, SelectAllKeyOnlyWithControlAlone) {
+  start();
+  for (const char* name : {"编辑框_编码前", "编辑框_请求结果", "正则_表达式", "编辑框_精准IV", "编辑框_RSA模数"}) {
+    auto* box = control<QPlainTextEdit>(name);
+    box->setPlainText(QStringLiteral("中文 text"));
+    QTextCursor c = box->textCursor();
+    c.setPosition(1);
+    box->setTextCursor(c);
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_FALSE(box->textCursor().hasSelection()) << name;
+    QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(box->textCursor().selectedText(), QStringLiteral("中文 text")) << name;
+  }
+  auto* empty = control<QPlainTextEdit>("编辑框_编码后");
+  QTest::keyClick(empty, Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(empty->toPlainText(), QString());
+  EXPECT_FALSE(empty->textCursor().hasSelection());
+}
+
+TEST_F(WindowTest, TextLengthCountsGbkBytes) {
+  start();
+  auto* input = control<QPlainTextEdit>("编辑框_编码前");
+  input->setPlainText(QStringLiteral("中文字ab"));
+  EXPECT_EQ(app::control_text(control("标签38")), QStringLiteral("文本长度：8"));
+  input->setPlainText(QStringLiteral("a\nb"));  // a line break is CR LF in the program's text
+  EXPECT_EQ(app::control_text(control("标签38")), QStringLiteral("文本长度：4"));
+}
+
+TEST_F(WindowTest, SendToButtonsReplaceTheTargetAndSwitchPages) {
+  start();
+  auto* nav = control<QTabWidget>("高级选择夹_总导航");
+  auto* regex_tabs = control<QTabWidget>("正则_选择夹");
+  app::set_control_text(control("正则_测试文本"), QStringLiteral("old"));
+  app::set_control_text(control("编辑框_请求结果"), QString());
+  control<QPushButton>("按钮_发送到正则")->click();
+  EXPECT_EQ(app::control_text(control("正则_测试文本")), QString());
+  EXPECT_EQ(nav->currentIndex(), 2);
+  EXPECT_EQ(regex_tabs->currentIndex(), 1);
+
+  app::set_control_text(control("编辑框_请求结果"), QStringLiteral("{\"a\":1}"));
+  control<QPushButton>("按钮_发送到Json")->click();
+  EXPECT_EQ(app::control_text(control("编辑框_Json")), QStringLiteral("{\"a\":1}"));
+  EXPECT_EQ(nav->currentIndex(), 3);
+  app::set_control_text(control("编辑框_编码前"), QStringLiteral("previous"));
+  control<QPushButton>("按钮_发送到字符串")->click();
+  EXPECT_EQ(app::control_text(control("编辑框_编码前")), QStringLiteral("{\"a\":1}"));
+  EXPECT_EQ(nav->currentIndex(), 4);
+}
+
+TEST_F(WindowTest, ResourceLinksOpenTheirAddresses) {
+  start();
+  ASSERT_TRUE(app::config_write("Maker", "ModuleDownload", "http://127.0.0.1:9/module"));
+  control<QPushButton>("按钮_墨衡模块")->click();
+  control<QPushButton>("按钮_易语言")->click();
+  QWidget* banner = control("图片框2");
+  QTest::mouseClick(banner, Qt::RightButton);
+  QTest::mouseClick(banner, Qt::LeftButton);
+  ASSERT_EQ(ui_.opened_urls.size(), 3u);
+  EXPECT_EQ(ui_.opened_urls[0], QStringLiteral("http://127.0.0.1:9/module"));
+  EXPECT_EQ(ui_.opened_urls[2], codec::to_qstring(app::maker_setting("Forum")));
+  EXPECT_TRUE(app::control_text(control("标签40")).startsWith(QStringLiteral("点击下方图片可以快速联系QQ:")));
+}
+
+TEST(Snippet, EmptySnippetIsCopiedAndReported) {
+  RecordingUiHost ui;
+  EXPECT_TRUE(app::copy_snippet(ui, Text(), app::kCipherSnippet));
+  EXPECT_EQ(ui.clipboard_writes, 1);
+  EXPECT_EQ(ui.clipboard, QString());
+  ASSERT_EQ(ui.messages.size(), 1u);
+  EXPECT_EQ(ui.messages[0].text, QStringLiteral("代码已经复制，请到易语言IDE直接粘贴"));
+  EXPECT_EQ(ui.messages[0].title, QStringLiteral("代码复制"));
+}
+
+TEST(Snippet, MessagesOfTheProducers) {
+  struct Case {
+    const app::SnippetMessages* row;
+    bool refuse;
+    const char* text;
+    const char* title;
+    app::MessageIcon icon;
+  };
+  const Case cases[] = {
+      {&app::kRegexSnippet, false, ".版本 2\r\n代码已经复制到剪辑板，请粘贴使用！\r\n请自行复制表达式到易语言常量中", "墨衡助手",
+       app::MessageIcon::None},
+      {&app::kRegexSnippet, true, "复制代码失败，请确认是否有权限使用剪辑版", "错误提示", app::MessageIcon::None},
+      {&app::kJsonConstant, true, "Json常量已经复制，请确认是否有权限使用剪辑版", "错误提示", app::MessageIcon::None},
+      {&app::kRequestSnippet, false, "已复制代码到剪辑版，请到易语言IDE粘贴使用", "提示", app::MessageIcon::Information},
+      {&app::kRequestSnippet, true, "复制失败，请自行到代码区域复制使用", "提示", app::MessageIcon::Information},
+      {&app::kScriptCallCSharp, false, "代码已经复制，请到C#直接粘贴，JS常量自行复制", "代码复制",
+       app::MessageIcon::None},
+  };
+  for (const Case& c : cases) {
+    RecordingUiHost ui;
+    ui.clipboard_refuses = c.refuse;
+    EXPECT_EQ(app::copy_snippet(ui, codec::gbk(".版本 2"), *c.row), !c.refuse);
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(ui.messages[0].title, QString::fromUtf8(c.title));
+    EXPECT_EQ(ui.messages[0].icon, c.icon);
+    if (!c.refuse) EXPECT_EQ(ui.clipboard, QStringLiteral(".版本 2"));
+  }
+}
