@@ -122,15 +122,18 @@ bool drop_capabilities() {
   child_fail(l.path);
 }
 
-// Waits until fd is ready for `events` or the deadline passes.
-bool wait_fd(int fd, short events, long long deadline) {
+enum class Wait { Ready, Failed, Stopped };
+
+// Waits until fd is ready for `events`, the deadline passes or stop_fd (when >= 0) is readable.
+Wait wait_fd(int fd, short events, long long deadline, int stop_fd) {
   for (;;) {
     const long long left = deadline - now_ms();
-    if (left <= 0) return false;
-    pollfd p{fd, events, 0};
-    const int r = poll(&p, 1, static_cast<int>(std::min<long long>(left, 60000)));
-    if (r > 0) return true;
-    if (r < 0 && errno != EINTR) return false;
+    if (left <= 0) return Wait::Failed;
+    pollfd p[2] = {{fd, events, 0}, {stop_fd, POLLIN, 0}};
+    const int r = poll(p, stop_fd >= 0 ? 2 : 1, static_cast<int>(std::min<long long>(left, 60000)));
+    if (r > 0 && stop_fd >= 0 && (p[1].revents & POLLIN)) return Wait::Stopped;
+    if (r > 0) return Wait::Ready;
+    if (r < 0 && errno != EINTR) return Wait::Failed;
   }
 }
 
@@ -234,11 +237,15 @@ bool child_alive(Child& child) {
   return r == 0;
 }
 
-Exchange exchange(Child& child, const std::string& request, long long deadline, std::string& body) {
+Exchange exchange(Child& child, const std::string& request, long long deadline, std::string& body, int stop_fd) {
+  auto not_ready = [&](Wait w) {
+    if (w == Wait::Stopped) return Exchange::Stopped;
+    return now_ms() >= deadline ? Exchange::TimedOut : Exchange::Ended;
+  };
   const std::string frame = encode_frame(request);
   size_t sent = 0;
   while (sent < frame.size()) {
-    if (!wait_fd(child.channel, POLLOUT, deadline)) return now_ms() >= deadline ? Exchange::TimedOut : Exchange::Ended;
+    if (const Wait w = wait_fd(child.channel, POLLOUT, deadline, stop_fd); w != Wait::Ready) return not_ready(w);
     const ssize_t n = send(child.channel, frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EAGAIN || errno == EINTR) continue;
@@ -249,7 +256,7 @@ Exchange exchange(Child& child, const std::string& request, long long deadline, 
   FrameReader reader;
   char buf[65536];
   while (reader.state() == FrameReader::State::NeedMore) {
-    if (!wait_fd(child.channel, POLLIN, deadline)) return now_ms() >= deadline ? Exchange::TimedOut : Exchange::Ended;
+    if (const Wait w = wait_fd(child.channel, POLLIN, deadline, stop_fd); w != Wait::Ready) return not_ready(w);
     // Never more than the frame still needs: whatever follows it is not read at all.
     const size_t want = std::min(sizeof buf, reader.wanted());
     const ssize_t n = recv(child.channel, buf, want, MSG_DONTWAIT);

@@ -26,9 +26,10 @@ bool start_child(const SandboxPlan& plan, const std::string& script, Child& chil
 // True while the child has not ended (a child whose starting thread ended is gone).
 bool child_alive(Child& child);
 
-enum class Exchange { Reply, TimedOut, Ended, TooLong };
+enum class Exchange { Reply, TimedOut, Ended, TooLong, Stopped };
 // Sends one request frame and reads exactly one reply frame before `deadline` (now_ms() based).
-Exchange exchange(Child& child, const std::string& request, long long deadline, std::string& body);
+// When `stop_fd` (>= 0) becomes readable the exchange ends at once with Stopped.
+Exchange exchange(Child& child, const std::string& request, long long deadline, std::string& body, int stop_fd = -1);
 
 // Ends the child and reaps it, waiting up to grace_ms for one that is ending on its own; how it
 // ended (when it ended by itself) and the first line of its standard error.

@@ -1,5 +1,12 @@
 #include "node_child.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+
 #include "driver_js.h"
 
 namespace v8host {
@@ -8,12 +15,18 @@ NodeChild::NodeChild(std::string script) : script_(script.empty() ? std::string(
 
 NodeChild::~NodeChild() {
   if (planner_.joinable()) planner_.join();
+  if (planned_fd_ >= 0) close(planned_fd_);
   end_child(next_);
 }
 
 void NodeChild::prepare() {
   if (plan_ || planner_.joinable()) return;
-  planner_ = std::thread([this] { plan_ = &sandbox_plan(node_); });
+  planned_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  planner_ = std::thread([this] {
+    plan_ = &sandbox_plan(node_);
+    const std::uint64_t one = 1;
+    if (planned_fd_ >= 0) (void)!write(planned_fd_, &one, sizeof one);
+  });
 }
 
 const SandboxPlan& NodeChild::plan() {
@@ -22,8 +35,18 @@ const SandboxPlan& NodeChild::plan() {
   return *plan_;
 }
 
-NodeChild::Outcome NodeChild::run(const std::string& request, long long wait_ms) {
+NodeChild::Outcome NodeChild::run(const std::string& request, long long wait_ms, int stop_fd) {
   Outcome out;
+  // Probing node takes a moment after start-up; a stop meanwhile need not wait for it.
+  if (planner_.joinable() && planned_fd_ >= 0 && stop_fd >= 0) {
+    pollfd fds[2] = {{planned_fd_, POLLIN, 0}, {stop_fd, POLLIN, 0}};
+    while (poll(fds, 2, -1) < 0 && errno == EINTR) {
+    }
+    if (!(fds[0].revents & POLLIN) && (fds[1].revents & POLLIN)) {
+      out.kind = Outcome::Stopped;
+      return out;
+    }
+  }
   const SandboxPlan& p = plan();
   if (!p.usable()) {
     out.kind = Outcome::Unavailable;
@@ -39,7 +62,7 @@ NodeChild::Outcome NodeChild::run(const std::string& request, long long wait_ms)
     }
   }
   std::string body;
-  const Exchange e = exchange(next_, request, now_ms() + (wait_ms > 0 ? wait_ms : 1), body);
+  const Exchange e = exchange(next_, request, now_ms() + (wait_ms > 0 ? wait_ms : 1), body, stop_fd);
   const std::string ended = end_child(next_, e == Exchange::Ended ? 1000 : 0);
   switch (e) {
     case Exchange::Reply:
@@ -56,6 +79,9 @@ NodeChild::Outcome NodeChild::run(const std::string& request, long long wait_ms)
       break;
     case Exchange::TimedOut:
       out.kind = Outcome::TimedOut;
+      break;
+    case Exchange::Stopped:
+      out.kind = Outcome::Stopped;
       break;
     case Exchange::Ended:
       out.kind = Outcome::Ended;

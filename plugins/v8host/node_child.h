@@ -22,12 +22,13 @@ class NodeChild {
   void prepare();
 
   struct Outcome {
-    enum Kind { Reply, Unavailable, StartFailed, TimedOut, Ended, BadReply } kind = Ended;
+    enum Kind { Reply, Unavailable, StartFailed, TimedOut, Ended, BadReply, Stopped } kind = Ended;
     v8host::Reply reply;
     std::string detail;  // UTF-8: why, for every kind but Reply
   };
-  // One request in a fresh child, waiting up to wait_ms for its reply.
-  Outcome run(const std::string& request, long long wait_ms);
+  // One request in a fresh child, waiting up to wait_ms for its reply; the child is ended as soon
+  // as stop_fd (when >= 0) is readable.
+  Outcome run(const std::string& request, long long wait_ms, int stop_fd = -1);
   // The plan in use (planned now when prepare was not called).
   const SandboxPlan& plan();
 
@@ -35,6 +36,7 @@ class NodeChild {
   std::string script_;
   std::string node_;
   std::thread planner_;
+  int planned_fd_ = -1;  // readable once the planner has finished
   const SandboxPlan* plan_ = nullptr;
   Child next_;
 };

@@ -27,6 +27,7 @@ struct Context {
   v8host::NodeChild child;
   int time_limit_ms = kDefaultTimeLimitMs;
   bool last_failed = false;
+  int stop_fd = -1;  // the caller's: readable when the run in progress is to be stopped
 };
 
 std::mutex g_mutex;
@@ -79,6 +80,8 @@ QString outcome_text(const v8host::NodeChild::Outcome& o, int time_limit_ms) {
       return QStringLiteral("V8进程意外结束") + (o.detail.empty() ? QString() : QStringLiteral("（%1）").arg(utf8(o.detail)));
     case Outcome::BadReply:
       return QStringLiteral("V8进程的应答无效（%1），已结束该进程").arg(utf8(o.detail));
+    case Outcome::Stopped:
+      return QStringLiteral("运行已被停止（V8进程已结束）");
     case Outcome::Reply:
       break;
   }
@@ -127,6 +130,17 @@ MOHENG_EXPORT(SetTimeLimitV8) {
   return 1;
 }
 
+// A descriptor the caller makes readable to stop the run in progress (-1: none). The caller owns it
+// and empties it between runs; a run that finds it readable ends its node child at once.
+MOHENG_EXPORT(StopDescriptorV8) {
+  const int handle = static_cast<int>(a1);
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_contexts.find(handle);
+  if (it == g_contexts.end()) return 0;
+  it->second->stop_fd = a2 >= 0 && a2 <= INT32_MAX ? static_cast<int>(a2) : -1;
+  return 1;
+}
+
 // 1 when the last ExecJavaScriptV8 of the handle wrote an error text (the script raised an
 // exception or could not run), 0 when it wrote the call's value, whatever that value says.
 MOHENG_EXPORT(LastRunFailedV8) {
@@ -162,7 +176,7 @@ MOHENG_EXPORT(ExecJavaScriptV8) {
 
   // node's own limit interrupts a runaway script; ours ends a child that stopped answering at all.
   const long long wait = static_cast<long long>(ctx.time_limit_ms) + kGraceMs;
-  const auto outcome = ctx.child.run(std::string(body.constData(), static_cast<size_t>(body.size())), wait);
+  const auto outcome = ctx.child.run(std::string(body.constData(), static_cast<size_t>(body.size())), wait, ctx.stop_fd);
   if (outcome.kind != v8host::NodeChild::Outcome::Reply)
     return copy_out(error_text(0, outcome_text(outcome, ctx.time_limit_ms), QString()), buffer, size);
   const v8host::Reply& reply = outcome.reply;

@@ -46,7 +46,7 @@ struct Session {
   explicit Session(const Text& script) : editor(script) {
     wb.engine = &engine;
     wb.editor = &editor;
-    wb.time_limit_ms = app::script_timeout_ms();
+    wb.options.time_limit_ms = app::script_timeout_ms();
     wb.hooks.ask_view_object = [] { return false; };  // the object viewer is answered No
   }
   void log_to(std::FILE* to, bool gbk) {
@@ -75,7 +75,7 @@ int load_or_run(const std::string& command, std::vector<std::string> raw) {
   const Text text = script::read_script_file(args.rest()[0], &ok, &why);
   if (!ok) return fail(codec::gbk(why));
   Session s(text);
-  s.wb.auto_declare = auto_declare;
+  s.wb.options.auto_declare = auto_declare;
   s.log_to(stderr, io.gbk);
   const bool loaded = script::load_script(s.wb);
   if (command == "load") {
@@ -84,7 +84,7 @@ int load_or_run(const std::string& command, std::vector<std::string> raw) {
   }
   s.log_to(stdout, io.gbk);
   s.wb.call = option_text(*call);
-  s.wb.v8_extended = v8ex;
+  s.wb.options.v8_extended = v8ex;
   if (engine && *engine == "v8") {
     script::V8Host host;
     host.initialize();

@@ -98,6 +98,42 @@ void TextBuffer::insert_at_caret(const Text& text) {
   caret_ = sel_start_ = sel_end_ = static_cast<int>(at + text.size());
 }
 
+void RecordingBuffer::set_text(const Text& text) {
+  TextBuffer::set_text(text);
+  replaced_ = true;
+  steps_.clear();
+}
+
+void RecordingBuffer::select(int start, int end) {
+  TextBuffer::select(start, end);
+  steps_.push_back({Step::Select, start, end});
+}
+
+void RecordingBuffer::ensure_line_visible(int line) { steps_.push_back({Step::EnsureVisible, line, 0}); }
+
+void RecordingBuffer::go_to_line(int line) {
+  TextBuffer::go_to_line(line);
+  steps_.push_back({Step::GoToLine, line, 0});
+}
+
+void RecordingBuffer::insert_at_caret(const Text& text) {
+  TextBuffer::insert_at_caret(text);
+  replaced_ = true;
+  steps_.clear();
+  steps_.push_back({Step::Select, caret(), caret()});
+}
+
+void RecordingBuffer::replay(CodeBuffer& onto) const {
+  if (replaced_) onto.set_text(text());
+  for (const Step& s : steps_) {
+    switch (s.kind) {
+      case Step::Select: onto.select(s.a, s.b); break;
+      case Step::EnsureVisible: onto.ensure_line_visible(s.a); break;
+      case Step::GoToLine: onto.go_to_line(s.a); break;
+    }
+  }
+}
+
 bool contains(const Text& text, const Text& what) { return text.find(what) != Text::npos; }
 
 Text replace_all(Text text, const Text& from, const Text& to) {

@@ -1,6 +1,8 @@
 #pragma once
 // The editor operations the script workbench needs, over GBK text with byte positions and 0-based
 // lines. The window's code editors implement it; TextBuffer is the plain form the CLI and tests use.
+#include <vector>
+
 #include "codec/types.h"
 
 namespace script {
@@ -67,6 +69,33 @@ class TextBuffer : public CodeBuffer {
   int sel_start_ = 0;
   int sel_end_ = 0;
   int caret_ = 0;
+};
+
+// A plain buffer that also notes what was done to the view (selections, lines scrolled to), so that
+// a window editor can be brought to the same state afterwards: a run works on a copy of its editor,
+// off the window thread, and the window replays the copy onto the editor when the run is over.
+class RecordingBuffer : public TextBuffer {
+ public:
+  using TextBuffer::TextBuffer;
+  void set_text(const Text& text) override;
+  void select(int start, int end) override;
+  void ensure_line_visible(int line) override;
+  void go_to_line(int line) override;
+  void insert_at_caret(const Text& text) override;
+
+  // True once the text was set or inserted into.
+  bool text_replaced() const { return replaced_; }
+  // Gives `onto` the text (when it was replaced), then the view steps taken since the last replacement.
+  void replay(CodeBuffer& onto) const;
+
+ private:
+  struct Step {
+    enum Kind { Select, EnsureVisible, GoToLine } kind;
+    int a = 0;
+    int b = 0;
+  };
+  bool replaced_ = false;
+  std::vector<Step> steps_;
 };
 
 // Byte-wise helpers shared by the workbench.

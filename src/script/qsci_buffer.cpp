@@ -23,7 +23,13 @@ int QsciBuffer::from_editor(long editor_pos) const {
 
 Text QsciBuffer::text() const { return codec::from_qstring(editor_->text()); }
 
-void QsciBuffer::set_text(const Text& text) { editor_->setText(codec::to_qstring(text)); }
+void QsciBuffer::set_text(const Text& text) {
+  editor_->setText(codec::to_qstring(text));
+  // The editor keeps its scroll offsets across a new text: a short result after a long line would
+  // sit off-screen, so a replaced text is shown from its start.
+  editor_->SendScintilla(QsciScintillaBase::SCI_SETXOFFSET, 0UL);
+  editor_->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
+}
 
 void QsciBuffer::select(int start, int end) {
   editor_->SendScintilla(QsciScintillaBase::SCI_SETSEL, to_editor(start), to_editor(end));

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +20,7 @@
 #include <thread>
 
 #include "codec/qt_text.h"
+#include "script/stop_signal.h"
 
 namespace script {
 namespace {
@@ -160,11 +162,27 @@ struct ScriptEngine::Impl {
   size_t memory_limit = kDefaultMemoryLimitMb << 20;
   StopReason stop = StopReason::None;
   Watchdog watchdog;
+  const StopSignal* stop_signal = nullptr;
+  StopSignal::Guard stop_guard;
+  std::atomic<bool> signalled{false};
 
-  // Brackets every call into the engine; after end(), `stop` says whether a limit ended it.
-  void begin() { watchdog.arm(js.get(), limit_ms, memory_limit); }
+  // Brackets every call into the engine; after end(), `stop` says whether a limit or a stop
+  // request ended it.
+  void begin() {
+    signalled = false;
+    watchdog.arm(js.get(), limit_ms, memory_limit);
+    if (stop_signal) {
+      QJSEngine* engine = js.get();
+      stop_guard = stop_signal->on_request([this, engine] {
+        signalled = true;
+        engine->setInterrupted(true);
+      });
+    }
+  }
   StopReason end() {
-    const StopReason why = watchdog.disarm();
+    stop_guard = StopSignal::Guard();
+    StopReason why = watchdog.disarm();
+    if (signalled) why = StopReason::Stopped;
     if (why != StopReason::None) js->setInterrupted(false);
     if (why != StopReason::None) stop = why;
     return why;
@@ -243,7 +261,11 @@ struct ScriptEngine::Impl {
     }
     QString name, description;
     int number = kThrownNumber;
-    if (stopped == StopReason::MemoryLimit) {
+    if (stopped == StopReason::Stopped) {
+      description = QStringLiteral("脚本已被停止运行");
+      name = QStringLiteral("Error");
+      number = kStoppedNumber;
+    } else if (stopped == StopReason::MemoryLimit) {
       description = QStringLiteral("脚本占用内存超过 %1 MB，已被中止").arg(static_cast<qulonglong>(memory_limit >> 20));
       name = QStringLiteral("Error");
       number = kStoppedNumber;
@@ -358,6 +380,53 @@ ValueKind kind_of(const QJSValue& v) {
   return ValueKind::Object;
 }
 
+// A member's value as the object viewer shows it: script spelling for booleans, undefined and null;
+// objects, arrays and functions are described by their members instead.
+Text member_text(const QJSValue& v, ValueKind kind) {
+  switch (kind) {
+    case ValueKind::Empty: return "undefined";
+    case ValueKind::Null: return "null";
+    case ValueKind::Boolean: return v.toBool() ? "true" : "false";
+    case ValueKind::Object:
+    case ValueKind::Array:
+    case ValueKind::Function: return {};
+    default: return value_text(v);
+  }
+}
+
+// Takes the own members of v with their values, `depth` levels down and within *budget members in
+// all; `path` holds the objects above, so that an object that contains itself is marked, not followed.
+// False when the budget ran out before all of v's members were taken.
+bool take_members(const QJSValue& own_names, const QJSValue& v, int depth, int* budget, QList<QJSValue>& path,
+                         std::vector<Member>& out) {
+  const QJSValue names = own_names.call({v});
+  const int n = names.property(QStringLiteral("length")).toInt();
+  for (int i = 0; i < n; ++i) {
+    if (*budget <= 0) return false;
+    --*budget;
+    const QString name = names.property(static_cast<quint32>(i)).toString();
+    const QJSValue m = v.property(name);
+    Member item;
+    item.name = codec::from_qstring(name);
+    item.kind = kind_of(m);
+    item.text = member_text(m, item.kind);
+    if (item.kind == ValueKind::Object || item.kind == ValueKind::Array) {
+      const bool seen = std::any_of(path.begin(), path.end(), [&](const QJSValue& p) { return p.strictlyEquals(m); });
+      if (seen) {
+        item.cycle = true;
+      } else if (depth <= 1) {
+        item.cut = true;
+      } else {
+        path.append(m);
+        item.cut = !take_members(own_names, m, depth - 1, budget, path, item.members);
+        path.removeLast();
+      }
+    }
+    out.push_back(std::move(item));
+  }
+  return true;
+}
+
 }  // namespace
 
 Text value_kind_name(ValueKind kind) {
@@ -396,12 +465,9 @@ TypedValue ScriptEngine::eval_typed(const Text& expression) {
     }
   }
   if (out.kind == ValueKind::Array || out.kind == ValueKind::Object) {
-    const QJSValue names = impl_->own_names.call({v});
-    const int n = names.property(QStringLiteral("length")).toInt();
-    for (int i = 0; i < n; ++i) {
-      const QString name = names.property(static_cast<quint32>(i)).toString();
-      out.members.push_back(codec::from_qstring(v.property(name).isCallable() ? name + QStringLiteral("()") : name));
-    }
+    int budget = kMemberBudget;
+    QList<QJSValue> path{v};
+    out.cut = !take_members(impl_->own_names, v, kMemberDepth, &budget, path, out.members);
   }
   impl_->end();
   return out;
@@ -446,5 +512,7 @@ void ScriptEngine::set_time_limit_ms(int ms) { impl_->limit_ms = ms < 0 ? 0 : ms
 void ScriptEngine::set_memory_limit_mb(int mb) { impl_->memory_limit = mb > 0 ? static_cast<size_t>(mb) << 20 : 0; }
 
 StopReason ScriptEngine::last_stop() const { return impl_->stop; }
+
+void ScriptEngine::set_stop_signal(const StopSignal* signal) { impl_->stop_signal = signal; }
 
 }  // namespace script

@@ -8,6 +8,8 @@
 
 namespace script {
 
+class StopSignal;
+
 // What the script control reports about the last error: each field as text; number "0" when none.
 struct ScriptError {
   Text number = "0";
@@ -24,14 +26,31 @@ struct Procedure {
 
 // A typed evaluation result: the type tag the callers switch on, its text, and whether it is an object.
 enum class ValueKind { Empty, Null, Number, String, Boolean, Date, Error, Array, Object, Function };
+
+// One own member of an object or array, as the object viewer shows it: its value, and for an
+// object or array its own members in turn.
+struct Member {
+  Text name;
+  ValueKind kind = ValueKind::Empty;
+  Text text;                    // the value as script text shows it ("true"/"false" for booleans)
+  std::vector<Member> members;  // of an object or array
+  bool cut = false;             // an object or array whose members were not taken (see kMemberDepth)
+  bool cycle = false;           // an object met again on its own path (a.self = a)
+};
+// How deep and how many members a typed value takes along: enough to look at a result, bounded
+// so that a result such as a whole global object cannot flood the viewer.
+constexpr int kMemberDepth = 4;
+constexpr int kMemberBudget = 5000;
+
 struct TypedValue {
   ValueKind kind = ValueKind::Empty;
-  Text text;                  // the value as text ("" for Empty)
-  Text array_element_kind;    // for arrays: the kind name of their elements when uniform, else ""
-  std::vector<Text> members;  // for objects: "name" or "name()" of each own member (object viewer)
+  Text text;                    // the value as text ("" for Empty)
+  Text array_element_kind;      // for arrays: the kind name of their elements when uniform, else ""
+  std::vector<Member> members;  // for objects and arrays: each own member with its value
+  bool cut = false;             // the member budget ran out before every member was taken
 };
 // Why the engine stopped a call before it ended by itself.
-enum class StopReason { None, TimeLimit, MemoryLimit };
+enum class StopReason { None, TimeLimit, MemoryLimit, Stopped };
 
 // How much a single call may grow the process before it is stopped, by default.
 constexpr size_t kDefaultMemoryLimitMb = 1024;
@@ -72,8 +91,11 @@ class ScriptEngine {
   // Growth of the process allowed during one call, in MB (0: none); a script past it is
   // interrupted and the error says it used too much memory.
   void set_memory_limit_mb(int mb);
-  // Whether a limit stopped the last call.
+  // Whether a limit or a stop request stopped the last call.
   StopReason last_stop() const;
+  // A stop requested on `signal` (from any thread) interrupts the call in progress and every later
+  // call until the signal is reset; nullptr: none. The signal must outlive its use here.
+  void set_stop_signal(const StopSignal* signal);
 
  private:
   struct Impl;

@@ -103,10 +103,21 @@ Text read_script_file(const std::string& path, bool* ok, std::string* why) {
 }
 
 bool write_script_file(const std::string& path, const Text& script) {
+  const std::string bytes = is_mhjs_path(path) ? mhjs_scramble(script) : script;
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(script.data(), static_cast<std::streamsize>(script.size()));
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return static_cast<bool>(out);
+}
+
+std::string with_script_extension(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const size_t name = slash == std::string::npos ? 0 : slash + 1;
+  if (name >= path.size()) return path;  // a folder, not a file name
+  // A leading dot names a hidden file; it is no extension.
+  const size_t dot = path.find_last_of('.');
+  if (dot != std::string::npos && dot > name) return path;
+  return path + ".js";
 }
 
 }  // namespace script

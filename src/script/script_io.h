@@ -19,8 +19,12 @@ bool is_mhjs_path(const std::string& path);
 // device or a pipe is refused, and so is a larger file. *why then says why (UTF-8).
 Text read_script_file(const std::string& path, bool* ok = nullptr, std::string* why = nullptr);
 constexpr size_t kMaxScriptFileBytes = size_t{64} << 20;
-// Writes the script's GBK bytes as they are, whatever the extension.
+// Writes the script so that read_script_file gives it back: scrambled for ".mhjs", else its GBK
+// bytes as they are. False when the file could not be written whole.
 bool write_script_file(const std::string& path, const Text& script);
+// The path with ".js" added when its file name has no extension (a name typed bare in the export
+// dialog); any other path as it is.
+std::string with_script_extension(const std::string& path);
 
 // Scripts longer than this are too long to paste into Easy Language as a constant.
 constexpr size_t kMaxPastableScript = 30000;

@@ -14,6 +14,7 @@ Text g(const char* utf8) { return codec::gbk(utf8); }
 
 // Why a transform gave no result when a limit stopped it; "" otherwise.
 Text stop_note(StopReason stopped, int time_limit_ms) {
+  if (stopped == StopReason::Stopped) return g("（已停止）");
   if (stopped == StopReason::TimeLimit) return g("（已达到 ") + std::to_string(time_limit_ms) + g(" 毫秒的时间限制）");
   if (stopped == StopReason::MemoryLimit)
     return g("（脚本占用内存超过 ") + std::to_string(kDefaultMemoryLimitMb) + g(" MB，已被中止）");
@@ -57,7 +58,8 @@ void replace_with(Workbench& wb, const Text& result, const LibraryRun& run, cons
 
 LibraryRun limits_of(const Workbench& wb) {
   LibraryRun run;
-  run.time_limit_ms = wb.time_limit_ms;
+  run.time_limit_ms = wb.options.time_limit_ms;
+  run.stop = wb.stop;
   return run;
 }
 
@@ -134,14 +136,15 @@ void eval_unpack(Workbench& wb) {
   if (!wb.editor) return;
   CodeBuffer& ed = *wb.editor;
   ScriptEngine engine;
-  engine.set_time_limit_ms(wb.time_limit_ms);
+  engine.set_time_limit_ms(wb.options.time_limit_ms);
+  engine.set_stop_signal(wb.stop);
   format_script(wb);
   // Each pass keeps its whole result, so code packed several times unpacks layer by layer.
   Text result;
   for (int pass = 0; pass < 64 && find_unpack_loop(ed.text()) != Text::npos; ++pass) {
     const Text r = engine.eval(strip_packer_eval(ed.text()));
     if (engine.last_stop() != StopReason::None) {
-      wb.log(g("提示：解密失败") + stop_note(engine.last_stop(), wb.time_limit_ms));
+      wb.log(g("提示：解密失败") + stop_note(engine.last_stop(), wb.options.time_limit_ms));
       return;
     }
     if (r.empty()) break;
@@ -159,15 +162,21 @@ bool jsfuck_decode(Workbench& wb) {
     wb.log(g("V8引擎不可用（未找到node），无法解密Jsfuck"));
     return false;
   }
-  wb.v8->set_time_limit_ms(wb.time_limit_ms);
+  wb.v8->set_time_limit_ms(wb.options.time_limit_ms);
   const long long t0 = timestamp_ms();
   bool failed = true;
   Text s = wb.v8->execute("function getJsFuck(code){return eval(code)}", "getJsFuck('" + wb.editor->text() + "')",
-                          wb.v8_extended, &failed);
+                          wb.options.v8_extended, &failed, wb.stop);
   const long long t1 = timestamp_ms();
   if (failed) {
     const std::vector<Text> lines = split(s, "\r\n");
+    const Text why = lines.size() >= 5 ? lines[4] : s;
     s = lines.size() >= 8 ? trim_blanks(lines[7]) : Text();
+    // No failing line means nothing was decoded (stopped, timed out, no node): the code stays.
+    if (s.empty()) {
+      wb.log(g("提示：Jsfuck解密失败，代码未改变（") + why + g("）"));
+      return false;
+    }
   }
   wb.log(g("JsFuck解密耗时：") + std::to_string(t1 - t0) + " ms");
   // The host hands results back as GBK already.

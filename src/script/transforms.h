@@ -16,7 +16,7 @@ void format_script(Workbench& wb);
 void compress_script(Workbench& wb);
 void eval_pack(Workbench& wb);
 void eval_unpack(Workbench& wb);
-// False when V8 was unavailable.
+// False when nothing was decoded (V8 unavailable, the run stopped or timed out); the code then stays.
 bool jsfuck_decode(Workbench& wb);
 void handle_false(Workbench& wb);
 

@@ -29,6 +29,7 @@ Text call_library(const Text& library, const Text& name, const Text& a1, const T
                   const Text& when_load_fails) {
   ScriptEngine engine;
   if (run) engine.set_time_limit_ms(run->time_limit_ms);
+  if (run) engine.set_stop_signal(run->stop);
   const bool loaded = engine.execute_statement(library);
   if (run) run->stopped = engine.last_stop();
   if (!loaded && engine.last_stop() != StopReason::None) return {};

@@ -10,6 +10,7 @@ namespace script {
 // no result for that reason, not because the input was bad).
 struct LibraryRun {
   int time_limit_ms = 10000;
+  const StopSignal* stop = nullptr;  // a stop requested here interrupts the library
   StopReason stopped = StopReason::None;
 };
 

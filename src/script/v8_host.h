@@ -7,6 +7,8 @@
 
 namespace script {
 
+class StopSignal;
+
 class V8Host {
  public:
   // Maps the plug-in carried in the program's resources.
@@ -31,8 +33,10 @@ class V8Host {
   void set_time_limit_ms(int ms);
   // ExecJavaScriptV8 with a 1024-byte buffer, or 204800 bytes when extended; the result text (GBK)
   // up to the first NUL, or "" when V8 is not ready. *failed tells an error text (the script raised
-  // an exception or could not run) from a value, whatever the value's text.
-  Text execute(const Text& code, const Text& call, bool extended, bool* failed = nullptr);
+  // an exception or could not run) from a value, whatever the value's text. A stop requested on
+  // `stop` (from any thread) ends the run's node child; the run then fails saying it was stopped.
+  Text execute(const Text& code, const Text& call, bool extended, bool* failed = nullptr,
+               const StopSignal* stop = nullptr);
 
  private:
   struct Impl;

@@ -77,17 +77,18 @@ bool load_script(Workbench& wb) {
   CodeBuffer& ed = *wb.editor;
   // A repair is tried once per error and load: the same error after it is reported, never looped on.
   std::set<Repair> tried;
+  engine.set_stop_signal(wb.stop);
   for (;;) {
     engine.reset();
     if (ed.length() == 0) return true;
-    engine.set_time_limit_ms(wb.time_limit_ms);
+    engine.set_time_limit_ms(wb.options.time_limit_ms);
     const bool ok = engine.execute_statement(ed.text());
     malloc_trim(0);
     ScriptError err = engine.error();
     process_events(wb);
     if (!ok && err.description.empty()) err.description = engine.last_error();
 
-    if (wb.auto_declare && !err.description.empty()) {
+    if (wb.options.auto_declare && !err.description.empty()) {
       const Repair r = repair_for(err.description, ed.text());
       if (r != Repair::None && tried.insert(r).second) {
         ed.set_text(repaired(r, ed.text(), "window=this;"));
@@ -120,6 +121,20 @@ bool load_script(Workbench& wb) {
     wb.log(g("状态：加载成功"));
     return true;
   }
+}
+
+bool load_and_choose_first(Workbench& wb) {
+  const bool had_text = wb.editor && wb.editor->length() > 0;
+  if (!load_script(wb)) return false;
+  // An empty tab only forgets the last load; the list and the choice stay as they were.
+  if (!had_text) return true;
+  if (wb.functions.empty()) {
+    wb.signature.clear();
+    wb.call.clear();
+  } else {
+    select_function(wb, 0);
+  }
+  return true;
 }
 
 void select_function(Workbench& wb, int index) {
@@ -185,6 +200,7 @@ bool run_system(Workbench& wb) {
   if (!wb.engine || !wb.editor) return true;
   ScriptEngine& engine = *wb.engine;
   CodeBuffer& ed = *wb.editor;
+  engine.set_stop_signal(wb.stop);
   std::set<Repair> tried;
   for (;;) {
     if (wb.call.empty() || ed.length() == 0) return true;
@@ -196,12 +212,12 @@ bool run_system(Workbench& wb) {
     const Text rest = trim_blanks(at == Text::npos ? Text() : p.substr(at + name.size()));
     const Text x = contains(rest, ",") ? name + rest : p;
 
-    engine.set_time_limit_ms(wb.time_limit_ms);
+    engine.set_time_limit_ms(wb.options.time_limit_ms);
     Text r = engine.eval(x);
     const ScriptError err = engine.error();
     if (r.empty() && err.number != "0") {
       const Text& d = err.description;
-      if (wb.auto_declare) {
+      if (wb.options.auto_declare) {
         const Repair rep = repair_for(d, ed.text());
         if (rep != Repair::None && tried.insert(rep).second) {
           ed.set_text(repaired(rep, ed.text(), "window={};"));
@@ -255,10 +271,10 @@ bool run_v8(Workbench& wb) {
     wb.log(g("V8引擎不可用（未找到node），无法使用V8运行"));
     return false;
   }
-  wb.v8->set_time_limit_ms(wb.time_limit_ms);
+  wb.v8->set_time_limit_ms(wb.options.time_limit_ms);
   const long long t0 = timestamp_ms();
   bool failed = true;
-  const Text s = wb.v8->execute(ed.text(), wb.call, wb.v8_extended, &failed);
+  const Text s = wb.v8->execute(ed.text(), wb.call, wb.options.v8_extended, &failed, wb.stop);
   const long long t1 = timestamp_ms();
   // An error text keeps its layout, but only the host's word makes it one: a value may say "错误".
   if (!failed) {

@@ -9,6 +9,7 @@
 #include "codec/types.h"
 #include "script/code_buffer.h"
 #include "script/script_engine.h"
+#include "script/stop_signal.h"
 #include "script/v8_host.h"
 
 namespace script {
@@ -28,13 +29,20 @@ struct WorkbenchHooks {
   std::function<bool(const std::string& path)> open_page;  // shows a local file in the browser
 };
 
+// The choices a run takes along when it starts: the page reads them from its controls, the command
+// line from its options. A new choice is one field here, read in both places.
+struct RunOptions {
+  bool auto_declare = false;  // 选择框_自动声明
+  bool v8_extended = false;   // 选择框_V8Ex
+  int time_limit_ms = 10000;
+};
+
 struct Workbench {
   ScriptEngine* engine = nullptr;  // the shared engine holding the last load
   V8Host* v8 = nullptr;
   CodeBuffer* editor = nullptr;    // the current tab's editor; nullptr: actions do nothing
-  bool auto_declare = false;       // 选择框_自动声明
-  bool v8_extended = false;        // 选择框_V8Ex
-  int time_limit_ms = 10000;
+  RunOptions options;
+  const StopSignal* stop = nullptr;  // a stop requested here ends the engines' calls and V8's child
   std::vector<FunctionItem> functions;  // 组合框_方法表
   int current_function = -1;
   Text signature;                  // 标签_函数
@@ -45,8 +53,13 @@ struct Workbench {
   void log(const Text& text) const;
 };
 
-// 加载代码: true when the script loaded (or the tab was empty), false when an error was reported.
+// Loads the editor's script: true when it loaded (or the tab was empty), false when an error was
+// reported. The runs use it to load again after a repair, keeping the call they were given.
 bool load_script(Workbench& wb);
+// 加载代码: load_script, and after a load that filled the function list its first function is the
+// chosen one (signature and call prepared), so a run right after it runs what the list shows; a
+// load that found no function clears both.
+bool load_and_choose_first(Workbench& wb);
 // A function list item was chosen: signature and call text are prepared.
 void select_function(Workbench& wb, int index);
 // 系统运行 / V8运行 / 浏览器: false when the run logged an error.

@@ -11,7 +11,7 @@
 #include "json/json_document.h"
 #include "preferences/skin_service.h"
 #include "regex/regex_object.h"
-#include "script/script_engine.h"
+#include "script/script_thread.h"
 #include "script/v8_host.h"
 
 namespace app {
@@ -27,7 +27,7 @@ struct ServiceTypes {
   using Dialogs = FileDialogs;
   using Skin = SkinService;
   using Crypt = crypto::CryptApi;
-  using Script = script::ScriptEngine;
+  using Script = script::ScriptThread;  // the shared script engine, on a thread of its own
   using ScriptList = std::vector<Text>;
 };
 

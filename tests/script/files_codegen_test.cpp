@@ -39,9 +39,27 @@ TEST(ScriptFiles, MhjsRoundTripsAndOtherNamesAreReadAsPlainText) {
   bool ok = true;
   EXPECT_EQ(read_script_file(dir + "missing.js", &ok), "");
   EXPECT_FALSE(ok);
-  EXPECT_TRUE(write_script_file(dir + "out.mhjs", script));  // written plain, whatever the name
-  std::ifstream in(dir + "out.mhjs", std::ios::binary);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), script);
+}
+
+TEST(ScriptFiles, WhatIsWrittenReadsBackAndOnlyMhjsIsScrambled) {
+  const Text script = g("var 密 = '中文';\r\n") + "\x80\xff";
+  const std::string dir = testing::TempDir();
+  for (const char* name : {"w.mhjs", "w.js", "w.MHJS", "w.mhjs.txt"}) {
+    ASSERT_TRUE(write_script_file(dir + name, script)) << name;
+    std::ifstream in(dir + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(bytes == script, !is_mhjs_path(name)) << name;
+    EXPECT_EQ(read_script_file(dir + name), script) << name;
+  }
+  EXPECT_FALSE(write_script_file(dir + "no-such-folder/w.js", script));
+}
+
+TEST(ScriptFiles, ABareNameBecomesAJsFile) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/d/name", "/d/name.js"},      {"name", "name.js"},           {"/d/name.mhjs", "/d/name.mhjs"},
+      {"/d/a.b/name", "/d/a.b/name.js"}, {"/d/.hidden", "/d/.hidden.js"}, {"/d/name.txt", "/d/name.txt"},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(with_script_extension(in), out) << in;
 }
 
 TEST(ScriptFiles, OnlyRegularFilesOfASaneSizeAreRead) {

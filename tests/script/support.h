@@ -22,7 +22,7 @@ struct Bench {
   explicit Bench(const std::string& script_utf8 = {}) : editor(codec::gbk(script_utf8)) {
     wb.engine = &engine;
     wb.editor = &editor;
-    wb.time_limit_ms = 1500;
+    wb.options.time_limit_ms = 1500;
     wb.hooks.log = [this](const Text& t) { log.push_back(codec::utf8(t)); };
     wb.hooks.ask_view_object = [this] {
       ++asked;

@@ -72,20 +72,29 @@ TEST(Transforms, CompressDropsCommentsAndFailureKeepsTheScript) {
   EXPECT_EQ(bad.log.size(), 1u);
 }
 
-TEST(Transforms, ATimeLimitReachedIsSaidAndTheScriptKept) {
+TEST(Transforms, ATimeLimitReachedOrAStopIsSaidAndTheScriptKept) {
   std::string big;
   for (int i = 0; i < 20000; ++i) big += "function f" + std::to_string(i) + "(a){if(a){return a+1}else{return 2}}\n";
+  StopSignal stopped;
+  stopped.request();
   for (auto* op : {format_script, compress_script, eval_pack}) {
     Bench b(big);
-    b.wb.time_limit_ms = 1;
+    b.wb.options.time_limit_ms = 1;
     op(b.wb);
     EXPECT_EQ(b.text(), big);
     ASSERT_EQ(b.log.size(), 1u);
     EXPECT_NE(b.log[0].find("已达到 1 毫秒的时间限制"), std::string::npos) << b.log[0];
     EXPECT_EQ(b.log[0].find("未闭合"), std::string::npos) << b.log[0];
+
+    Bench s(big);
+    s.wb.stop = &stopped;
+    op(s.wb);
+    EXPECT_EQ(s.text(), big);
+    ASSERT_EQ(s.log.size(), 1u);
+    EXPECT_NE(s.log[0].find("（已停止）"), std::string::npos) << s.log[0];
   }
   Bench unpack(big);
-  unpack.wb.time_limit_ms = 1;
+  unpack.wb.options.time_limit_ms = 1;
   eval_unpack(unpack.wb);
   ASSERT_FALSE(unpack.log.empty());
   for (const std::string& line : unpack.log) {
@@ -148,6 +157,16 @@ TEST_F(JsFuckTest, DecodesASampleAndShowsTheFailingDecodedCode) {
   Bench none("(![]+[])");
   EXPECT_FALSE(jsfuck_decode(none.wb));  // no V8: logged, text kept
   EXPECT_EQ(none.text(), "(![]+[])");
+
+  // Nothing decoded (here a stop ended the run): the code stays and the log says why.
+  Bench stopped("(![]+[])[+[]]");
+  stopped.wb.v8 = host_;
+  StopSignal stop;
+  stop.request();
+  stopped.wb.stop = &stop;
+  EXPECT_FALSE(jsfuck_decode(stopped.wb));
+  EXPECT_EQ(stopped.text(), "(![]+[])[+[]]");
+  EXPECT_EQ(stopped.log.back().rfind("提示：Jsfuck解密失败，代码未改变（运行已被停止", 0), 0u) << stopped.log.back();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "support.h"
 
@@ -101,6 +102,20 @@ TEST_F(V8Test, RunawayLoopIsEndedAndTheHostKeepsWorking) {
   EXPECT_NE(s.find(g("错误")), Text::npos);
   host_->set_time_limit_ms(10000);
   EXPECT_EQ(host_->execute("function f(){return 6*7;}", "f()", false), "42");
+}
+
+TEST_F(V8Test, AStopEndsTheRunsChildAndLaterRunsAreNotAffected) {
+  StopSignal stop;
+  std::thread stopper([&] { stop.request(); });
+  bool failed = false;
+  const Text s = host_->execute("function spin(){ while(true){} }", "spin()", false, &failed, &stop);
+  stopper.join();
+  EXPECT_TRUE(failed);
+  EXPECT_NE(s.find(g("运行已被停止")), Text::npos) << codec::utf8(s);
+  // A stop belongs to its run: the next run without the signal, and with it reset, both complete.
+  EXPECT_EQ(host_->execute("function f(){return 6*7;}", "f()", false), "42");
+  stop.reset();
+  EXPECT_EQ(host_->execute("function f(){return 6*7;}", "f()", false, nullptr, &stop), "42");
 }
 
 TEST_F(V8Test, ResultIsCutToTheBuffer) {

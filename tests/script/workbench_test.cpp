@@ -60,7 +60,7 @@ TEST(LoadScript, EmptyTabForgetsTheCodeOfThePreviousLoad) {
 
 TEST(LoadScript, AutoDeclareRepairsWindowThenNavigatorWithPrefixesInOrder) {
   Bench b("var w = window.location;\nvar n = navigator.userAgent;\nfunction f() { return 1; }");
-  b.wb.auto_declare = true;
+  b.wb.options.auto_declare = true;
   ASSERT_TRUE(load_script(b.wb));
   EXPECT_TRUE(starts_with(b.text(), "navigator={};window=this;var w")) << b.text();
   EXPECT_EQ(b.wb.functions.size(), 1u);
@@ -77,13 +77,13 @@ TEST(LoadScript, WithoutAutoDeclareAnUndefinedWindowIsAnError) {
 TEST(LoadScript, Asn1RepairAppliesOnlyWhenItsTextIsThereAndNeverLoops) {
   // No getHexStringValue to rewrite: the error is reported once instead of loading forever.
   Bench b("var a = ASN1.x;");
-  b.wb.auto_declare = true;
+  b.wb.options.auto_declare = true;
   EXPECT_FALSE(load_script(b.wb));
   EXPECT_EQ(b.log[1], "错误描述：'ASN1' 未定义");
 
   Bench c("var window = {ASN1: function(){}};\nASN1.prototype.getHexStringValue = function(){ return 'h'; };\n"
           "var x = ASN1.prototype.getHexStringValue();");
-  c.wb.auto_declare = true;
+  c.wb.options.auto_declare = true;
   EXPECT_TRUE(load_script(c.wb));
   EXPECT_NE(c.text().find("ASN1=window.ASN1\r\nASN1.prototype.getHexStringValue"), std::string::npos) << c.text();
 }
@@ -166,8 +166,10 @@ TEST(RunSystem, ObjectViewerGetsTheObjectOnYes) {
   EXPECT_TRUE(run_system(b.wb));
   ASSERT_EQ(b.viewed.size(), 1u);
   const auto& m = b.viewed[0].members;
-  EXPECT_NE(std::find(m.begin(), m.end(), "alpha"), m.end());
-  EXPECT_NE(std::find(m.begin(), m.end(), "beta()"), m.end());
+  ASSERT_EQ(m.size(), 2u);
+  EXPECT_EQ(m[0].name, "alpha");
+  EXPECT_EQ(m[0].text, "1");
+  EXPECT_EQ(m[1].kind, script::ValueKind::Function);
 }
 
 TEST(RunSystem, EvaluatesTheCallFourTimesAndShowsTheFourth) {
@@ -203,7 +205,7 @@ TEST(RunSystem, ErrorIsReportedAndItsLineSelected) {
 
 TEST(RunSystem, AutoDeclareRepairsAnUndefinedWindowAndRunsAgain) {
   Bench b("function f(){ return window.name ? 1 : 2; }");
-  b.wb.auto_declare = true;
+  b.wb.options.auto_declare = true;
   ASSERT_TRUE(load_script(b.wb));
   b.wb.call = "f()";
   EXPECT_TRUE(run_system(b.wb));
@@ -213,7 +215,7 @@ TEST(RunSystem, AutoDeclareRepairsAnUndefinedWindowAndRunsAgain) {
 
 TEST(RunSystem, RunawayLoopIsInterruptedByTheTimeLimit) {
   Bench b("function spin(){ while (true) {} }\nfunction ok(){ return 5; }");
-  b.wb.time_limit_ms = 300;
+  b.wb.options.time_limit_ms = 300;
   ASSERT_TRUE(load_script(b.wb));
   b.wb.call = "spin()";
   EXPECT_FALSE(run_system(b.wb));

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "codec/qt_text.h"
+#include "script/stop_signal.h"
 
 using codec::gbk;
 using script::ScriptEngine;
@@ -104,9 +107,50 @@ TEST(ScriptEngine, TypedEvaluation) {
     EXPECT_EQ(v.array_element_kind, c.element) << c.expr;
   }
   const auto obj = e.eval_typed("({a: 1, f: function () {}})");
-  EXPECT_EQ(obj.members, (std::vector<Text>{"a", "f()"}));
+  ASSERT_EQ(obj.members.size(), 2u);
+  EXPECT_EQ(obj.members[0].name, "a");
+  EXPECT_EQ(obj.members[1].kind, ValueKind::Function);
   EXPECT_EQ(e.eval_typed("nosuch").kind, ValueKind::Empty);
   EXPECT_EQ(e.error().description, gbk("'nosuch' 未定义"));
+}
+
+TEST(ScriptEngine, MembersCarryTheirValuesNestedBoundedAndCycleSafe) {
+  ScriptEngine e;
+  const auto v = e.eval_typed(gbk(
+      "var o = {s: '文', n: 1.5, b: false, u: undefined, z: null, a: [1, {k: 'v'}], d: {e: {f: {g: {h: 1}}}}};"
+      "o.self = o; o"));
+  auto member = [](const std::vector<script::Member>& ms, const char* name) -> const script::Member& {
+    for (const auto& m : ms)
+      if (m.name == name) return m;
+    static const script::Member none;
+    ADD_FAILURE() << name;
+    return none;
+  };
+  struct Case {
+    const char* name;
+    ValueKind kind;
+    const char* text;
+  };
+  const Case scalars[] = {{"s", ValueKind::String, "文"}, {"n", ValueKind::Number, "1.5"},
+                          {"b", ValueKind::Boolean, "false"}, {"u", ValueKind::Empty, "undefined"},
+                          {"z", ValueKind::Null, "null"}};
+  for (const Case& c : scalars) {
+    EXPECT_EQ(member(v.members, c.name).kind, c.kind) << c.name;
+    EXPECT_EQ(member(v.members, c.name).text, gbk(c.text)) << c.name;
+  }
+  const auto& a = member(v.members, "a");
+  EXPECT_EQ(a.kind, ValueKind::Array);
+  EXPECT_EQ(member(member(a.members, "1").members, "k").text, "v");
+  EXPECT_TRUE(member(v.members, "self").cycle);
+  EXPECT_TRUE(member(v.members, "self").members.empty());
+  // Four levels are taken; the fifth is marked as not taken.
+  const auto& f = member(member(member(v.members, "d").members, "e").members, "f");
+  EXPECT_TRUE(member(f.members, "g").cut);
+  EXPECT_FALSE(v.cut);
+
+  const auto wide = e.eval_typed("var w = {}; for (var i = 0; i < 6000; i++) w['p' + i] = i; w");
+  EXPECT_TRUE(wide.cut);
+  EXPECT_EQ(wide.members.size(), static_cast<size_t>(script::kMemberBudget));
 }
 
 TEST(ScriptEngine, TimeLimitStopsARunawayScript) {
@@ -121,6 +165,24 @@ TEST(ScriptEngine, TimeLimitStopsARunawayScript) {
   // The engine is usable again afterwards.
   EXPECT_EQ(e.eval("6*7"), "42");
   EXPECT_EQ(e.run("String", "ok"), "ok");
+}
+
+// Requested from another thread before or while the call runs: either way the call ends, and the
+// engine serves again once the signal is reset.
+TEST(ScriptEngine, AStopRequestEndsTheCallUntilTheSignalIsReset) {
+  ScriptEngine e;
+  script::StopSignal stop;
+  e.set_stop_signal(&stop);
+  e.set_time_limit_ms(600000);
+  ASSERT_TRUE(e.execute_statement("function spin() { for (;;) {} }"));
+  std::thread stopper([&] { stop.request(); });
+  EXPECT_EQ(e.run("spin"), "");
+  stopper.join();
+  EXPECT_EQ(e.last_stop(), script::StopReason::Stopped);
+  EXPECT_EQ(e.error().description, gbk("脚本已被停止运行"));
+  EXPECT_EQ(e.eval("while (true) {}"), "");  // still requested: the next call ends at once
+  stop.reset();
+  EXPECT_EQ(e.eval("6*7"), "42");
 }
 
 TEST(ScriptEngine, MemoryLimitStopsAScriptThatKeepsGrowing) {

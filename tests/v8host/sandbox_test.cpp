@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -144,6 +145,29 @@ TEST(Sandbox, RepliesAScriptForgesConfuseNoOtherRun) {
     const auto next = child.run(request("normal"), 30000);
     ASSERT_EQ(next.kind, NodeChild::Outcome::Reply) << c.name << ": " << next.detail;
     EXPECT_EQ(next.reply.text, QStringLiteral("normal")) << c.name;
+  }
+}
+
+TEST(Sandbox, AStopEndsTheRunAtOnceAndTheNextRunIsServed) {
+  REQUIRE_SANDBOX();
+  // Stopped while the sandbox is still being planned (prepared) and once the child is there.
+  for (const bool prepared : {true, false}) {
+    NodeChild child(escaped("if (req.call === 'normal') reply('normal'); else setInterval(() => {}, 1000);"));
+    if (prepared) child.prepare();
+    else child.plan();
+    const int stop = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    ASSERT_GE(stop, 0);
+    const uint64_t one = 1;
+    ASSERT_EQ(write(stop, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+    // Without the stop this run would wait its full minute for an answer that never comes.
+    const auto stopped = child.run(request("spin"), 60000, stop);
+    EXPECT_EQ(stopped.kind, NodeChild::Outcome::Stopped) << prepared << ": " << stopped.detail;
+    uint64_t count = 0;
+    ASSERT_EQ(read(stop, &count, sizeof count), static_cast<ssize_t>(sizeof count));
+    const auto next = child.run(request("normal"), 30000, stop);
+    ASSERT_EQ(next.kind, NodeChild::Outcome::Reply) << prepared << ": " << next.detail;
+    EXPECT_EQ(next.reply.text, QStringLiteral("normal"));
+    close(stop);
   }
 }
 
