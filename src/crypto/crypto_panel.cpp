@@ -267,6 +267,7 @@ void run_search(const SearchGroup& s, Direction direction) {
   const SearchOutcome outcome = cipher_search(algorithm, direction, data, key, iv, expected, [&](const Text& line) {
     s.log->moveCursor(QTextCursor::End);
     s.log->insertPlainText(codec::to_qstring(line) + QLatin1Char('\n'));
+    s.log->ensureCursorVisible();  // follow the newest line, so the verdict at the end is in view
     if (since_paint.elapsed() >= 30) {
       QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
       since_paint.restart();

@@ -64,4 +64,36 @@ void set_page_hint(QTabWidget* tabs, int index, const QString& hint) {
   page->setProperty("hint_colour", h.colour);
 }
 
+void show_busy(QAbstractButton* button, const QString& caption) {
+  if (!button) return;
+  if (!button->property("idle_caption").isValid()) button->setProperty("idle_caption", button->text());
+  button->setText(caption);
+  button->setEnabled(false);
+}
+
+void show_idle(QAbstractButton* button) {
+  if (!button) return;
+  const QVariant caption = button->property("idle_caption");
+  if (caption.isValid()) button->setText(caption.toString());
+  button->setProperty("idle_caption", QVariant());
+  button->setEnabled(true);
+}
+
+void show_status(QWidget* window, const QString& text) {
+  QWidget* top = window ? window->window() : nullptr;
+  auto* line = find_control<QLabel>(top, kStatusLineName);
+  if (!line) return;
+  line->setProperty("status_message", true);
+  line->setText(text);
+  line->setToolTip(text);
+}
+
+bool status_shown(const QLabel* line) { return line && line->property("status_message").toBool(); }
+
+void clear_status(QLabel* line) {
+  if (!line) return;
+  line->setProperty("status_message", QVariant());
+  line->setToolTip(QString());
+}
+
 }  // namespace app

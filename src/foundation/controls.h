@@ -1,5 +1,6 @@
 #pragma once
 // What every page builder gets, and small helpers to find and read controls by their form names.
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -53,5 +54,18 @@ struct PageHint {
 PageHint parse_page_hint(const QString& hint);
 // Records the hint on the tab control's page (tool tip, and a property the status line reads).
 void set_page_hint(QTabWidget* tabs, int index, const QString& hint);
+
+// A button whose work runs off the window thread shows that it is busy: disabled, with a caption
+// that says what it is doing; show_idle gives it back its own caption.
+void show_busy(QAbstractButton* button, const QString& caption);
+void show_idle(QAbstractButton* button);
+
+// The window's status line (the label at its foot, 标签_页面提示) shows a message until the next
+// page change; `window` is the main window or any widget in it.
+inline constexpr const char* kStatusLineName = "标签_页面提示";
+void show_status(QWidget* window, const QString& text);
+// True while the status line holds such a message rather than the page's hint.
+bool status_shown(const QLabel* line);
+void clear_status(QLabel* line);
 
 }  // namespace app

@@ -51,6 +51,16 @@ Text FileDialogs::save_file(const Text& title, const Text& initial_name, const T
   return codec::from_qstring(ui_->file_dialog(r));
 }
 
-void open_url(UiHost& ui, const Text& address) { ui.open_url(codec::to_qstring(address)); }
+QString unopened_address_message(const QString& address) {
+  return QStringLiteral("无法打开浏览器：桌面没有可用的默认浏览器。\n请复制下面的地址，在浏览器中打开：\n\n") + address;
+}
+
+bool open_address(UiHost& ui, const QString& address) {
+  if (ui.open_url(address)) return true;
+  ui.message_box(unopened_address_message(address), QStringLiteral("墨衡助手"), MessageIcon::Warning);
+  return false;
+}
+
+bool open_url(UiHost& ui, const Text& address) { return open_address(ui, codec::to_qstring(address)); }
 
 }  // namespace app

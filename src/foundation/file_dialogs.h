@@ -25,7 +25,11 @@ class FileDialogs {
   UiHost* ui_;
 };
 
-// Opens an address in the default browser; nothing is reported.
-void open_url(UiHost& ui, const Text& address);
+// Opens an address (or a local file) in the default browser. When the desktop cannot, the user is
+// told so in a message that holds the address, so it can be copied into a browser by hand.
+bool open_url(UiHost& ui, const Text& address);
+bool open_address(UiHost& ui, const QString& address);
+// That message.
+QString unopened_address_message(const QString& address);
 
 }  // namespace app

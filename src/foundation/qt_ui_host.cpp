@@ -6,8 +6,10 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 
+#include "foundation/file_dialogs.h"
 #include "foundation/ui_host.h"
 
 namespace app {
@@ -39,6 +41,8 @@ MessageAnswer QtUiHost::message_box(const QString& text, const QString& title, M
   QMessageBox box(owner_ ? owner_ : QApplication::activeWindow());
   box.setWindowTitle(title);
   box.setText(text);
+  // Addresses, paths and error details in a message can be selected and copied.
+  box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
   switch (icon) {
     case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
     case MessageIcon::Warning: box.setIcon(QMessageBox::Warning); break;
@@ -88,7 +92,27 @@ QString QtUiHost::file_dialog(const FileDialogRequest& r) {
 }
 
 bool QtUiHost::open_url(const QString& address) {
-  QUrl url = QUrl::fromUserInput(address);
+  const QUrl url = QUrl::fromUserInput(address);
+  // xdg-open starts whatever the desktop has; when it has nothing it only says so on standard
+  // error and exits non-zero, so its end is watched and the user told in the window.
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) return QDesktopServices::openUrl(url);
+  // Not parented: when the opener goes on as the browser itself, closing the window must not end it.
+  auto* process = new QProcess;
+  process->setProgram(opener);
+  process->setArguments({url.toString(QUrl::FullyEncoded)});
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setStandardErrorFile(QProcess::nullDevice());
+  QObject::connect(process, &QProcess::finished, process, [this, process, address](int code, QProcess::ExitStatus status) {
+    process->deleteLater();
+    if (status != QProcess::NormalExit || code != 0) {
+      message_box(unopened_address_message(address), QStringLiteral("墨衡助手"), MessageIcon::Warning,
+                  MessageButtons::Ok);
+    }
+  });
+  process->start();
+  if (process->waitForStarted(5000)) return true;
+  delete process;
   return QDesktopServices::openUrl(url);
 }
 

@@ -105,6 +105,35 @@ bool ini_write(const std::string& path, const Text& section, const Text& key, co
   return write_file(path, out);
 }
 
+long long setting_number(const Text& value, const NumberRange& range) {
+  std::size_t i = 0;
+  while (i < value.size() && (value[i] == ' ' || value[i] == '\t')) ++i;
+  const bool negative = i < value.size() && value[i] == '-';
+  if (negative) ++i;
+  long long n = 0;
+  bool digits = false, beyond = false;
+  for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
+    digits = true;
+    // Past eighteen digits the number is beyond every range; stop before it can overflow.
+    if (n > 99999999999999999LL) {
+      beyond = true;
+      continue;
+    }
+    n = n * 10 + (value[i] - '0');
+  }
+  if (!digits) return range.fallback;
+  if (negative) n = -n;
+  const bool below = beyond ? negative : n < range.low;
+  const bool above = beyond ? !negative : n > range.high;
+  if (!below && !above) return n;
+  if (!range.clamp) return range.fallback;
+  return below ? range.low : range.high;
+}
+
+long long config_number(const Text& section, const Text& key, const NumberRange& range) {
+  return setting_number(config_read(section, key), range);
+}
+
 std::string config_path() { return data_directory() + "config.ini"; }
 
 Text config_read(const Text& section, const Text& key) { return ini_read(config_path(), section, key); }

@@ -14,6 +14,19 @@ std::string config_path();
 Text config_read(const Text& section, const Text& key);
 bool config_write(const Text& section, const Text& key, const Text& value);
 
+// Every number the program reads from config.ini goes through here, so a hand-edited file cannot
+// hand a huge, negative or overflowing value to the code that uses it. The text is read as its
+// leading decimal number (blanks and one "-" allowed in front); no number gives `fallback`, and a
+// number outside [low, high] gives the nearest bound when `clamp`, else `fallback`.
+struct NumberRange {
+  long long fallback;
+  long long low;
+  long long high;
+  bool clamp = true;
+};
+long long setting_number(const Text& value, const NumberRange& range);
+long long config_number(const Text& section, const Text& key, const NumberRange& range);
+
 // The maker's addresses and contact number live in section "Maker"; each has a placeholder default.
 // Keys: Site, ModuleDownload, V8Download, EPage, Forum, SkinServer, ScriptIndex, ScriptFolder, Contact.
 Text maker_setting(const Text& key);

@@ -1,19 +1,38 @@
 #pragma once
 // The pieces of start-up that need no window: the resource pack and the command-line hand-over.
 #include <QStringList>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "codec/types.h"
+
 namespace app {
 
-// Extracts every entry of the zip file into dir (ending in "/"), creating folders and overwriting
-// files. Entries that would land outside dir are refused. False when the archive cannot be opened.
-bool extract_zip(const std::string& zip_path, const std::string& dir);
+// Bounds on what an archive may unpack to, so a hostile one cannot fill the disk or memory.
+struct UnpackLimits {
+  uint64_t max_entry_bytes = uint64_t{64} << 20;
+  uint64_t max_total_bytes = uint64_t{256} << 20;
+  uint64_t max_entries = 20000;
+};
 
-// Writes the pack as dir + "1.zip"; only when that worked, unpacks it and removes the zip.
-// Nothing is reported: a failure leaves whatever was there before.
-void install_resource_pack(const std::string& pack_bytes, const std::string& dir);
+// What unpacking came to. On failure `error` (GBK) names the entry and the fault.
+struct UnpackResult {
+  bool ok = false;
+  Text error;
+  int files = 0;  // files put in place
+};
+
+// Unpacks a zip archive held in memory into dir (ending in "/"), creating folders and replacing
+// files. The whole archive is read and every entry's checksum verified before anything is
+// written, so a corrupt archive changes nothing. Entries that would land outside dir, names that
+// pass through a symbolic link, and sizes beyond the limits are refused; each file is written
+// under a temporary name and renamed into place, so no half-written file is ever left.
+UnpackResult unpack_zip(const std::string& zip_bytes, const std::string& dir, const UnpackLimits& limits = {});
+
+// Unpacks the resource pack into the data directory at every start, straight from memory.
+UnpackResult install_resource_pack(const std::string& pack_bytes, const std::string& dir);
 
 // What the hand-over needs from the window and the system, so tests can record it.
 struct HandoverSeams {

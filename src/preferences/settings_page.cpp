@@ -73,17 +73,19 @@ QString about_text() {
 void build_settings_page(QWidget* page, PanelContext ctx) {
   // Skin and association frames; their controls are filled in by the skin and association panels.
   auto* skin = make_control<QGroupBox>(page, "分组框6", QStringLiteral("软件设置-皮肤"));
-  skin->setGeometry(3, 4, 262, 120);
+  // At the starting size the page is 796 wide: three frames side by side within 3..793, the skin
+  // frame wide enough for its label on one line.
+  skin->setGeometry(3, 4, 324, 120);
   auto* assoc = make_control<QGroupBox>(page, "分组框9", QStringLiteral("软件设置-文件关联"));
-  assoc->setGeometry(270, 4, 262, 120);
+  assoc->setGeometry(332, 4, 208, 120);
   auto* formats = make_line(assoc, "编辑框_文件格式");
   formats->setText(QStringLiteral("js;mhjs;"));
-  formats->setGeometry(8, 24, 246, 26);
+  formats->setGeometry(8, 24, 192, 26);
   auto* associate = make_control<QPushButton>(assoc, "按钮_关联文件", QStringLiteral("关联文件"));
   associate->setGeometry(8, 58, 120, 28);
 
   auto* links = make_control<QGroupBox>(page, "分组框10", QStringLiteral("资源下载"));
-  links->setGeometry(537, 4, 260, 120);
+  links->setGeometry(545, 4, 248, 120);
   auto* grid = new QGridLayout(links);
   auto* buttons = new QHBoxLayout;
   link_button(links, "按钮_墨衡模块", "墨衡模块", "ModuleDownload", ctx.ui, buttons);
@@ -100,12 +102,12 @@ void build_settings_page(QWidget* page, PanelContext ctx) {
 
   UiHost* ui = &ctx.ui;
   auto* banner = new Banner(page, [ui] { open_url(*ui, maker_setting("Forum")); });
-  banner->setGeometry(3, 128, 794, 138);
+  banner->setGeometry(3, 128, 790, 138);
 
   auto* about = make_control<QGroupBox>(page, "分组框7", QStringLiteral("版权说明及赞助"));
-  about->setGeometry(3, 268, 794, 368);
+  about->setGeometry(3, 268, 790, 368);
   auto* text = make_multiline(about, "编辑框1");
-  text->setGeometry(4, 16, 784, 346);
+  text->setGeometry(4, 16, 782, 346);
   text->setReadOnly(true);
   text->setPlainText(about_text());
   build_skin_controls(page, ctx);

@@ -7,6 +7,7 @@
 #include "codec/qt_text.h"
 #include "foundation/settings.h"
 #include "http/object_engine.h"
+#include "preferences/skin_sheet.h"
 
 namespace app {
 namespace {
@@ -16,15 +17,6 @@ Bytes resource_bytes(const QString& path) {
   if (!f.open(QIODevice::ReadOnly)) return {};
   const QByteArray all = f.readAll();
   return Bytes(all.begin(), all.end());
-}
-
-// The server's copy of a skin, or empty when there is no server or it gave nothing.
-Bytes fetch_skin(int number) {
-  Text server = maker_setting("SkinServer");
-  if (server.empty()) return {};
-  if (server.back() != '/') server += '/';
-  const Text body = http::网页_访问_对象_文本(server + std::to_string(number) + ".txt");
-  return Bytes(body.begin(), body.end());
 }
 
 }  // namespace
@@ -64,16 +56,85 @@ int SkinService::attach_res(const Bytes& skin, const Text& password, int hue, in
   return call("SkinH_AttachRes", skin_.data(), skin_.size(), password.c_str(), hue, saturation, brightness);
 }
 
-int SkinService::apply_skin_number(int number, const Text& password, int hue, int saturation, int brightness) {
-  // Skin 0 is the plain look: nothing to fetch or attach.
-  if (number <= 0) return 0;
-  const Bytes fetched = fetch_skin(number);
-  if (!fetched.empty()) {
-    if (int rc = attach_res(fetched, password, hue, saturation, brightness)) return rc;
+bool SkinService::server_set() { return !maker_setting("SkinServer").empty(); }
+
+SkinFetch SkinService::fetch_skin(int number, const std::atomic<bool>* cancel) {
+  SkinFetch out;
+  Text server = maker_setting("SkinServer");
+  if (server.empty()) return out;
+  out.asked = true;
+  if (server.back() != '/') server += '/';
+  Text url = server + std::to_string(number) + ".txt";
+  http::ObjectArgs args;
+  // A sheet is small and the window is already usable with the carried skin: a server that
+  // sends more, or takes longer, is not waited for.
+  http::TransferLimits limits;
+  limits.deadline_ms = 20000;
+  limits.max_body = kMaxSkinSheetBytes;
+  args.limits = limits;
+  args.timeout = 10;
+  int status = 0;
+  args.status = &status;
+  args.cancel = cancel;
+  http::EngineReport report;
+  args.report = &report;
+  const Bytes body = http::网页_访问_对象(url, args);
+  if (report.failure) {
+    out.problem = codec::gbk("无法从皮肤服务器获取：") + http::failure_message(report.failure, limits);
+  } else if (status != 200) {
+    out.problem = codec::gbk("皮肤服务器回答 HTTP ") + std::to_string(status);
+  } else if (body.empty()) {
+    out.problem = codec::gbk("皮肤服务器返回了空内容");
+  } else {
+    out.sheet = body;
   }
-  const Bytes carried = catalogue_skin(number);
-  if (carried.empty()) return fetched.empty() ? attach_res({}, password, hue, saturation, brightness) : 0;
-  return attach_res(carried, password, hue, saturation, brightness);
+  return out;
+}
+
+SkinChoice SkinService::choose_skin(int number, const SkinFetch& fetch) {
+  SkinChoice choice;
+  choice.number = number;
+  if (fetch.asked) {
+    choice.problem = fetch.problem;
+    if (choice.problem.empty()) {
+      const std::string_view text(reinterpret_cast<const char*>(fetch.sheet.data()), fetch.sheet.size());
+      choice.problem = skin_sheet_problem(text);
+    }
+    if (choice.problem.empty()) {
+      choice.sheet = fetch.sheet;
+      choice.from_server = true;
+      return choice;
+    }
+  }
+  choice.sheet = catalogue_skin(number);
+  return choice;
+}
+
+Text SkinService::choice_status(const SkinChoice& choice) {
+  if (choice.problem.empty()) return {};
+  return codec::gbk("皮肤 ") + std::to_string(choice.number) + codec::gbk("：服务器的皮肤未被采用（") +
+         choice.problem + codec::gbk("），已使用内置皮肤");
+}
+
+int SkinService::apply_choice(SkinChoice& choice, const Text& password, int hue, int saturation, int brightness) {
+  if (choice.sheet.empty()) return 0;
+  if (int rc = attach_res(choice.sheet, password, hue, saturation, brightness)) return rc;
+  if (!choice.from_server) return 0;
+  // The style engine refused a sheet that passed our check: the carried one stands in.
+  choice.from_server = false;
+  choice.problem = codec::gbk("样式表无法解析");
+  choice.sheet = catalogue_skin(choice.number);
+  return choice.sheet.empty() ? 0 : attach_res(choice.sheet, password, hue, saturation, brightness);
+}
+
+int SkinService::apply_skin_number(int number, const Text& password, int hue, int saturation, int brightness,
+                                   Text* problem) {
+  // Skin 0 is the plain look, and numbers outside the catalogue have no sheet to fall back on.
+  if (number <= 0 || number > kSkinCount) return 0;
+  SkinChoice choice = choose_skin(number, fetch_skin(number));
+  const int rc = apply_choice(choice, password, hue, saturation, brightness);
+  if (problem) *problem = choice_status(choice);
+  return rc;
 }
 
 int SkinService::adjust_hsv(int hue, int saturation, int brightness) {
@@ -105,10 +166,28 @@ int SkinService::adjust_aero(const std::array<int, 9>& v) {
   return call("SkinH_AdjustAero", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
 }
 
-bool set_skin_from_text(SkinService& skins, const Text& typed) {
+SkinChange finish_skin_change(SkinService& skins, const Text& typed, const SkinFetch& fetch) {
+  SkinChange change;
   skins.detach();
-  skins.apply_skin_number(leading_number(typed), Text(), 0, 0, 0);
-  return config_write("Skin", "ID", typed);
+  const int number = leading_number(typed);
+  if (number > 0 && number <= kSkinCount) {
+    SkinChoice choice = SkinService::choose_skin(number, fetch);
+    skins.apply_choice(choice, Text(), 0, 0, 0);
+    change.status = SkinService::choice_status(choice);
+  }
+  change.setting_written = config_write("Skin", "ID", typed);
+  return change;
+}
+
+SkinChange set_skin_from_text(SkinService& skins, const Text& typed) {
+  const int number = leading_number(typed);
+  const SkinFetch fetch = number > 0 && number <= kSkinCount ? SkinService::fetch_skin(number) : SkinFetch{};
+  return finish_skin_change(skins, typed, fetch);
+}
+
+Text unknown_skin_message(const Text& typed) {
+  return codec::gbk("皮肤编号“") + typed + codec::gbk("”不存在：请输入 1-") + std::to_string(kSkinCount) +
+         codec::gbk(" 之间的编号（留空或 0 为默认外观）。");
 }
 
 }  // namespace app

@@ -26,6 +26,7 @@
 #include <thread>
 
 #include "codec/qt_text.h"
+#include "foundation/file_dialogs.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/snippet.h"
@@ -187,7 +188,8 @@ class ScriptPanel : public ScriptRuns {
     Workbench wb;
     read_page(wb);
     wb.editor = &buffer;
-    wb.hooks.open_page = [this](const std::string& path) { return ctx_.ui.open_url(QString::fromUtf8(path.c_str())); };
+    // A desktop without a browser is reported in the window, with the page's path to copy.
+    wb.hooks.open_page = [this](const std::string& path) { return app::open_address(ctx_.ui, QString::fromUtf8(path.c_str())); };
     action(wb);
     show_functions(wb);
     signature_->setText(codec::to_qstring(wb.signature));

@@ -7,14 +7,20 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QHBoxLayout>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 #include <QTimer>
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 #include "codec/encoding_panel.h"
 #include "codec/qt_text.h"
 #include "crypto/crypto_panel.h"
+#include "foundation/background.h"
 #include "foundation/editor_look.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
@@ -27,6 +33,7 @@
 #include "script/script_panel.h"
 #include "services/services.h"
 #include "window/shared_behaviours.h"
+#include "window/window_geometry.h"
 
 namespace app {
 namespace {
@@ -58,6 +65,37 @@ QWidget* add_page(QTabWidget* tabs, const PageRow& row) {
   return page;
 }
 
+// The navigation control's size at the starting window size; pages drawn at fixed positions grow
+// by however much it has grown beyond this.
+constexpr QSize kNavigationBase(800, 664);
+
+// Lets widgets placed at fixed positions on a page without a layout take the room the window
+// gains: each grows by the navigation control's growth beyond its starting size, so the page is
+// exactly as designed at the starting size.
+class GrowWithWindow : public QObject {
+ public:
+  GrowWithWindow(QWidget* page, QTabWidget* navigation, std::initializer_list<QWidget*> growing)
+      : QObject(page), navigation_(navigation) {
+    for (QWidget* w : growing) {
+      if (w) widgets_.push_back({w, w->geometry()});
+    }
+    page->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const QSize grown = (navigation_->size() - kNavigationBase).expandedTo(QSize(0, 0));
+      for (const auto& [w, base] : widgets_) w->setGeometry(base.adjusted(0, 0, grown.width(), grown.height()));
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  QTabWidget* navigation_;
+  std::vector<std::pair<QWidget*, QRect>> widgets_;
+};
+
 void wait_processing_events(int ms) {
   QElapsedTimer timer;
   timer.start();
@@ -78,16 +116,30 @@ std::string resource_pack_bytes() {
 MainWindow::MainWindow(Services& services, UiHost& ui, QWidget* parent)
     : QWidget(parent), services_(services), ui_(ui), context_{this, services, ui} {
   setObjectName(QStringLiteral("window"));
-  setGeometry(50, 50, 810, 700);
-  setFixedSize(810, 700);
+  // The window starts at the size its pages are designed for and may grow: the layout keeps the
+  // navigation control at (1, 8) with the hint line below it, and hands every gained pixel to the
+  // navigation control.
+  setGeometry(kDefaultWindowGeometry);
+  // Smaller, the settings page's frames at fixed positions would be cut off.
+  setMinimumSize(kDefaultWindowGeometry.size());
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 8, 0, 4);
+  column->setSpacing(2);
 
   navigation_ = make_control<QTabWidget>(this, "高级选择夹_总导航");
-  navigation_->setGeometry(1, 8, 800, 664);
   QWidget* pages[6];
   for (int i = 0; i < 6; ++i) pages[i] = add_page(navigation_, kNavigationPages[i]);
+  auto* navigation_row = new QHBoxLayout;
+  navigation_row->setContentsMargins(1, 0, 9, 0);
+  navigation_row->addWidget(navigation_);
+  column->addLayout(navigation_row, 1);
 
-  hint_line_ = make_control<QLabel>(this, "标签_页面提示");
-  hint_line_->setGeometry(6, 674, 798, 22);
+  hint_line_ = make_control<QLabel>(this, kStatusLineName);
+  hint_line_->setFixedHeight(22);
+  auto* hint_row = new QHBoxLayout;
+  hint_row->setContentsMargins(6, 0, 6, 0);
+  hint_row->addWidget(hint_line_);
+  column->addLayout(hint_row);
 
   http::build_request_page(pages[0], context_);
 
@@ -105,11 +157,21 @@ MainWindow::MainWindow(Services& services, UiHost& ui, QWidget* parent)
   json::build_json_page(pages[3], context_);
   codec::build_encoding_page(pages[4], context_);
   build_settings_page(pages[5], context_);
+  // The settings page places its frames at fixed positions: the about text takes the gained room.
+  new GrowWithWindow(pages[5], navigation_,
+                     {find_control<QWidget>(pages[5], "分组框7"), find_control<QWidget>(pages[5], "编辑框1")});
 
   install_shared_behaviours(this);
 
-  connect(navigation_, &QTabWidget::currentChanged, this, [this] { show_hint(navigation_); });
-  connect(js_nav, &QTabWidget::currentChanged, this, [this, js_nav] { show_hint(js_nav); });
+  // A page change replaces a status message with the page's hint.
+  connect(navigation_, &QTabWidget::currentChanged, this, [this] {
+    clear_status(hint_line_);
+    show_hint(navigation_);
+  });
+  connect(js_nav, &QTabWidget::currentChanged, this, [this, js_nav] {
+    clear_status(hint_line_);
+    show_hint(js_nav);
+  });
   show_hint(navigation_);
 }
 
@@ -134,8 +196,9 @@ void MainWindow::show_hint(QTabWidget* tabs) {
 
 void MainWindow::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
-  // A skin changes the window's colours; the hint follows them.
-  if ((event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) && hint_line_ && !in_hint_) {
+  // A skin changes the window's colours; the hint follows them (a status message stays as it is).
+  if ((event->type() == QEvent::StyleChange || event->type() == QEvent::PaletteChange) && hint_line_ && !in_hint_ &&
+      !status_shown(hint_line_)) {
     in_hint_ = true;
     show_hint(navigation_);
     in_hint_ = false;
@@ -151,10 +214,13 @@ void MainWindow::start_up(const std::vector<std::string>& arguments, const Hando
   std::string dir = data_directory();
   std::error_code ec;
   if (!std::filesystem::is_directory(dir, ec)) ensure_directory(dir);
-  install_resource_pack(resource_pack_bytes(), dir);
+  const UnpackResult pack = install_resource_pack(resource_pack_bytes(), dir);
+  if (!pack.ok) {
+    ui_.message_box(QStringLiteral("资源包未能解压，浏览器运行的页面可能缺少样式和脚本。\n\n") + codec::to_qstring(pack.error),
+                    QStringLiteral("墨衡助手"), MessageIcon::Warning);
+  }
 
-  const Text skin_id = config_read("Skin", "ID");
-  services_.skin().apply_skin_number(std::atoi(skin_id.c_str()), Text(), 0, 0, 0);
+  start_skin(static_cast<int>(config_number("Skin", "ID", kSkinIdRange)));
 
   if (auto* b = find_control<QPushButton>(this, "按钮_关联文件")) {
     b->setText(config_read("FileName", "FileName").empty() ? QStringLiteral("关联文件") : QStringLiteral("取消关联"));
@@ -199,18 +265,48 @@ void MainWindow::start_up(const std::vector<std::string>& arguments, const Hando
   const HandoverSeams& use = seams ? *seams : defaults;
   run_command_line_handover(arguments, dir, use);
 
+  const SavedGeometry saved = read_window_geometry();
+  setGeometry(saved.geometry);
+  if (saved.maximized) setWindowState(windowState() | Qt::WindowMaximized);
   if (show) this->show();
+}
+
+void MainWindow::start_skin(int number) {
+  // The carried sheet goes on at once; a server's sheet replaces it when (and if) it arrives, so
+  // a slow or silent server never holds up the window.
+  SkinChoice carried = SkinService::choose_skin(number, SkinFetch{});
+  services_.skin().apply_choice(carried, Text(), 0, 0, 0);
+  if (number <= 0 || !SkinService::server_set()) return;
+  skin_job_ = new BackgroundJob(this);
+  skin_job_->start([this, number](const std::atomic<bool>& cancel) -> std::function<void()> {
+    SkinFetch fetch = SkinService::fetch_skin(number, &cancel);
+    return [this, number, fetch = std::move(fetch)] {
+      if (shut_down_) return;
+      SkinChoice choice = SkinService::choose_skin(number, fetch);
+      if (choice.from_server) services_.skin().apply_choice(choice, Text(), 0, 0, 0);
+      if (const Text status = SkinService::choice_status(choice); !status.empty()) {
+        show_status(this, codec::to_qstring(status));
+      }
+    };
+  });
 }
 
 void MainWindow::shut_down() {
   if (shut_down_) return;
   shut_down_ = true;
+  // A skin fetch still under way is stopped and waited for before the skin service is touched.
+  delete skin_job_;
+  skin_job_ = nullptr;
   remove_file_by_move(data_directory() + "VO.V0");
   services_.skin().detach();
   services_.v8().uninitialize();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+  // Only a window the user has seen has a size worth keeping for the next start.
+  if (isVisible() && !write_window_geometry(this)) {
+    qWarning("the window's size and position could not be written to %s", config_path().c_str());
+  }
   shut_down();
   QWidget::closeEvent(event);
 }

@@ -14,6 +14,7 @@ namespace app {
 
 class Services;
 class UiHost;
+class BackgroundJob;
 
 class MainWindow : public QWidget {
   Q_OBJECT
@@ -36,12 +37,15 @@ class MainWindow : public QWidget {
 
  private:
   void show_hint(QTabWidget* tabs);
+  // Puts on the skin stored in config.ini: the carried sheet now, a server's when it arrives.
+  void start_skin(int number);
 
   Services& services_;
   UiHost& ui_;
   PanelContext context_;
   QTabWidget* navigation_ = nullptr;
   QLabel* hint_line_ = nullptr;
+  BackgroundJob* skin_job_ = nullptr;
   bool shut_down_ = false;
   bool in_hint_ = false;
 };

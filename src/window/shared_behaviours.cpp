@@ -59,6 +59,14 @@ void connect_send_to(QWidget* window, const char* button, const char* target, in
 }  // namespace
 
 void install_shared_behaviours(QWidget* window) {
+  // Every push button leaves its caption a margin on each side, in every look: a caption that
+  // touches the border reads as cut off.
+  constexpr int kCaptionMargin = 8;
+  for (QPushButton* b : window->findChildren<QPushButton*>()) {
+    const int need = b->fontMetrics().horizontalAdvance(b->text()) + 2 * kCaptionMargin;
+    if (!b->text().isEmpty() && b->minimumWidth() < need && b->maximumWidth() >= need) b->setMinimumWidth(need);
+  }
+
   auto* filter = new SelectAllFilter(window);
   for (const char* name : kSelectAllBoxes) {
     if (QWidget* box = find_control(window, name)) box->installEventFilter(filter);

@@ -1,5 +1,6 @@
 #pragma once
-// Behaviours several pages share: the select-all key, the text-length label, the send-to buttons.
+// Behaviours several pages share: the select-all key, the text-length label, the send-to buttons,
+// the margin beside every button's caption.
 #include <QObject>
 
 class QKeyEvent;

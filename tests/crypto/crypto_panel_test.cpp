@@ -16,8 +16,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTextBlock>
 
 #include "codec/codecs.h"
 #include "codec/qt_text.h"
@@ -282,6 +284,30 @@ TEST_F(CryptoPages, SearchReportsWiderSettingsAndTheSnippetUsesThem) {
   EXPECT_TRUE(ui_.clipboard.endsWith("\"00112233445566778899aabbccddeeff\", \"abcdefghijklmnop\", #MODE_ECB, "
                                      "#PKCS7PADDING,真, , , )"))
       << ui_.clipboard.toStdString();
+}
+
+TEST_F(CryptoPages, SearchLogFollowsItsNewestLine) {
+  window_->show();
+  window_->navigation()->setCurrentIndex(1);
+  control<QTabWidget>("高级选择夹_Js导航")->setCurrentIndex(2);
+  const Text c = crypto::run_cipher(crypto::Algorithm::AES, crypto::Direction::Encrypt, "some data",
+                                    "00112233445566778899aabbccddeeff", "abcdefghijklmnop", 1, 0, true, false)
+                     .text;
+  set("编辑框_data", "some data");
+  set("编辑框_key", "00112233445566778899aabbccddeeff");
+  set("编辑框_iv", "abcdefghijklmnop");
+  set("编辑框_结果", codec::to_qstring(c));
+  click("按钮_加密遍历");
+  QApplication::processEvents();
+  auto* log = control<QPlainTextEdit>("编辑框_遍历");
+  const QScrollBar* bar = log->verticalScrollBar();
+  ASSERT_GT(bar->maximum(), 0) << "the log should be longer than its box";
+  EXPECT_EQ(bar->value(), bar->maximum());
+  // The verdict, the last written line, lies inside the box's view.
+  const QTextBlock verdict = log->document()->lastBlock().previous();
+  EXPECT_TRUE(verdict.text().startsWith(QString::fromUtf8("加密方式为：")));
+  const QRect seen = log->cursorRect(QTextCursor(verdict));
+  EXPECT_TRUE(log->viewport()->rect().contains(seen)) << seen.top() << " in " << log->viewport()->height();
 }
 
 TEST_F(CryptoPages, PagesFitTheWindow) {

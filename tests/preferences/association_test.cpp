@@ -9,7 +9,13 @@
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "codec/qt_text.h"
 #include "foundation/controls.h"
@@ -168,6 +174,86 @@ TEST_F(Association, ExecQuotesAwkwardProgramPaths) {
   EXPECT_TRUE(has_line(desktop(), "Exec=\"/tmp/a \\\\\"b\\\\\" \\\\$c\\\\\\\\d 100%%/moheng\" %f")) << desktop();
 }
 
+// A program path with a line break cannot add a key of its own to the desktop file: it is escaped
+// as the desktop-entry format says; other control characters cannot be written and are reported.
+TEST_F(Association, ExecEscapesLineBreaksAndRefusesControlCharacters) {
+  auto outcome = app::run_association("js", false, "/tmp/a\nExec=/bin/evil %f\n", dirs_);
+  EXPECT_TRUE(outcome.faults.empty());
+  int exec_lines = 0;
+  for (const auto& line : QString::fromStdString(desktop()).split('\n')) exec_lines += line.startsWith("Exec=");
+  EXPECT_EQ(exec_lines, 1) << desktop();
+  EXPECT_TRUE(has_line(desktop(), "Exec=\"/tmp/a\\nExec=/bin/evil %%f\\n\" %f")) << desktop();
+  if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
+    EXPECT_EQ(QProcess::execute(QStringLiteral("desktop-file-validate"),
+                                {QString::fromStdString(dirs_.data_home + "applications/moheng-assistant.desktop")}),
+              0);
+  }
+
+  app::run_association("js", true, program_, dirs_);
+  outcome = app::run_association("js;mhjs", false, "/tmp/a\x01b", dirs_);
+  EXPECT_EQ(outcome.failed, (std::vector<Text>{"js", "mhjs"}));
+  ASSERT_FALSE(outcome.faults.empty());
+  EXPECT_NE(outcome.faults[0].find(codec::gbk("控制字符")), std::string::npos) << codec::utf8(outcome.faults[0]);
+  EXPECT_FALSE(outcome.setting_written);
+  EXPECT_EQ(files_mentioning_us(root_.path() + "/data"), QStringList());
+}
+
+// Parts that cannot be written are reported by item, file and reason; what was written for a
+// failed item is taken away again, and the setting names only the items that were associated.
+TEST_F(Association, ReportsWhatFailedAndStoresOnlyWhatSucceeded) {
+  // A folder where mhjs's package should go: that one write fails, js's works.
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dirs_.data_home + "mime/packages/moheng-mhjs.xml")));
+  auto outcome = app::run_association("js;mhjs;", false, program_, dirs_);
+  EXPECT_EQ(outcome.done, std::vector<Text>{"js"});
+  EXPECT_EQ(outcome.failed, std::vector<Text>{"mhjs"});
+  ASSERT_EQ(outcome.faults.size(), 1u);
+  EXPECT_NE(outcome.faults[0].find("moheng-mhjs.xml"), std::string::npos);
+  EXPECT_EQ(app::config_read("FileName", "FileName"), "js;");
+  EXPECT_NE(mimeapps().find("x-moheng-js="), std::string::npos);
+  EXPECT_EQ(mimeapps().find("x-moheng-mhjs"), std::string::npos);
+  EXPECT_TRUE(has_line(desktop(), "MimeType=application/x-moheng-js;"));
+  const QString message = codec::to_qstring(app::association_failure_message(outcome, false));
+  EXPECT_TRUE(message.contains(QStringLiteral("moheng-mhjs.xml"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QStringLiteral("已完成：js"))) << message.toStdString();
+
+  // Removal that fails for one item keeps that item in the setting.
+  ASSERT_TRUE(QFile::remove(QString::fromStdString(dirs_.data_home + "mime/packages/moheng-js.xml")));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dirs_.data_home + "mime/packages/moheng-js.xml/blocked")));
+  outcome = app::run_association("js;", true, program_, dirs_);
+  EXPECT_EQ(outcome.failed, std::vector<Text>{"js"});
+  EXPECT_EQ(app::config_read("FileName", "FileName"), "js;");
+}
+
+// Nothing can be written under a read-only folder: every item fails, the setting keeps its value
+// and the report names the folder. (Permissions do not stop root, so there a plain file stands
+// where the folder should be, which no user can write into either.)
+TEST_F(Association, AReadOnlyFolderChangesNothingAndSaysSo) {
+  ASSERT_TRUE(app::config_write("FileName", "FileName", "old"));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dirs_.data_home)));
+  if (geteuid() == 0) {
+    ASSERT_TRUE(app::write_file(dirs_.data_home + "mime", "not a folder"));
+    ASSERT_TRUE(app::write_file(dirs_.data_home + "applications", "not a folder"));
+  } else {
+    ASSERT_EQ(::chmod(dirs_.data_home.c_str(), 0555), 0);
+  }
+  const auto outcome = app::run_association("js;mhjs;", false, program_, dirs_);
+  ::chmod(dirs_.data_home.c_str(), 0755);
+  EXPECT_TRUE(outcome.done.empty());
+  EXPECT_EQ(outcome.failed, (std::vector<Text>{"js", "mhjs"}));
+  EXPECT_FALSE(outcome.setting_written);
+  EXPECT_EQ(app::config_read("FileName", "FileName"), "old");
+  EXPECT_EQ(mimeapps(), "");
+  const QString message = codec::to_qstring(app::association_failure_message(outcome, false));
+  EXPECT_TRUE(message.contains(QStringLiteral("无法写入 MIME 包"))) << message.toStdString();
+  EXPECT_TRUE(message.contains(QString::fromStdString(dirs_.data_home))) << message.toStdString();
+}
+
+// Clicks a button whose work runs off the window thread and waits until it is back.
+void click_and_wait(QPushButton* button) {
+  button->click();
+  ASSERT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 60000));
+}
+
 TEST_F(Association, ButtonInTheWindow) {
   qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dirs_.data_home));
   qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dirs_.config_home));
@@ -180,8 +266,8 @@ TEST_F(Association, ButtonInTheWindow) {
     auto* formats = app::find_control<QLineEdit>(&window, "编辑框_文件格式");
     ASSERT_TRUE(button && formats);
     EXPECT_EQ(button->text(), QStringLiteral("关联文件"));
-    button->click();
-    button->click();  // twice: associates twice, the caption stays
+    click_and_wait(button);
+    click_and_wait(button);  // twice: associates twice, the caption stays
     EXPECT_EQ(button->text(), QStringLiteral("关联文件"));
     ASSERT_EQ(ui.messages.size(), 2u);
     const QString program = QCoreApplication::applicationFilePath();
@@ -193,11 +279,22 @@ TEST_F(Association, ButtonInTheWindow) {
     EXPECT_TRUE(QFile::exists(QString::fromStdString(dirs_.data_home + "mime/packages/moheng-mhjs.xml")));
     EXPECT_EQ(app::config_read("FileName", "FileName"), "js;mhjs;");
 
+    // A name that is refused is refused at once, and nothing runs.
     formats->setText(QStringLiteral("js;a b;"));
     button->click();
+    EXPECT_TRUE(button->isEnabled());
     ASSERT_EQ(ui.messages.size(), 3u);
     EXPECT_TRUE(ui.messages[2].text.contains(QStringLiteral("“a b”")));
     EXPECT_EQ(ui.messages[2].icon, app::MessageIcon::Warning);
+
+    // A part that cannot be written is reported in a warning, not the closing message.
+    formats->setText(QStringLiteral("txt;"));
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dirs_.data_home + "mime/packages/moheng-txt.xml/x")));
+    click_and_wait(button);
+    ASSERT_EQ(ui.messages.size(), 4u);
+    EXPECT_EQ(ui.messages[3].icon, app::MessageIcon::Warning);
+    EXPECT_TRUE(ui.messages[3].text.contains(QStringLiteral("moheng-txt.xml"))) << ui.messages[3].text.toStdString();
+    EXPECT_EQ(app::config_read("FileName", "FileName"), "js;mhjs;");
   }
   // The next start reads the stored setting: the button now removes.
   {
@@ -207,10 +304,58 @@ TEST_F(Association, ButtonInTheWindow) {
     auto* button = app::find_control<QPushButton>(&window, "按钮_关联文件");
     EXPECT_EQ(button->text(), QStringLiteral("取消关联"));
     app::find_control<QLineEdit>(&window, "编辑框_文件格式")->setText(QStringLiteral("js;mhjs;"));
-    button->click();
+    click_and_wait(button);
+    EXPECT_EQ(button->text(), QStringLiteral("取消关联"));
     EXPECT_EQ(files_mentioning_us(root_.path() + "/data"), QStringList());
     EXPECT_EQ(app::config_read("FileName", "FileName"), "");
   }
+  qunsetenv("XDG_DATA_HOME");
+  qunsetenv("XDG_CONFIG_HOME");
+}
+
+// While association waits for a desktop tool, the window goes on handling its events and the
+// button shows that it is busy; the result is reported when the tool ends.
+TEST_F(Association, TheWindowStaysResponsiveWhileAToolRuns) {
+  // A stand-in for update-mime-database that waits until the test lets it go.
+  const QString bin = root_.path() + "/bin";
+  const std::string gate = root_.path().toStdString() + "/gate";
+  ASSERT_TRUE(QDir().mkpath(bin));
+  ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+  ASSERT_TRUE(app::write_file(bin.toStdString() + "/update-mime-database", "#!/bin/sh\nread line < \"" + gate + "\"\nexit 0\n"));
+  ASSERT_EQ(::chmod((bin.toStdString() + "/update-mime-database").c_str(), 0755), 0);
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.toUtf8() + ":" + path);
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(dirs_.data_home));
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(dirs_.config_home));
+  testing_support::RecordingUiHost ui;
+  {
+    app::Services services;
+    app::MainWindow window(services, ui);
+    window.start_up({}, nullptr, false);
+    auto* button = app::find_control<QPushButton>(&window, "按钮_关联文件");
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(1);
+    button->click();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("正在关联…"));
+    EXPECT_TRUE(QTest::qWaitFor([&ticks] { return ticks >= 5; }, 30000));
+    EXPECT_FALSE(button->isEnabled());  // the tool is still waiting at the gate
+    EXPECT_TRUE(ui.messages.empty());
+
+    // Opened for reading and writing, so the open does not wait for the tool.
+    const int fd = ::open(gate.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "go\n", 3), 3);
+    EXPECT_TRUE(QTest::qWaitFor([button] { return button->isEnabled(); }, 60000));
+    ::close(fd);
+    EXPECT_EQ(button->text(), QStringLiteral("关联文件"));
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_EQ(ui.messages[0].icon, app::MessageIcon::None);
+    EXPECT_EQ(app::config_read("FileName", "FileName"), "js;mhjs;");
+  }
+  qputenv("PATH", path);
   qunsetenv("XDG_DATA_HOME");
   qunsetenv("XDG_CONFIG_HOME");
 }

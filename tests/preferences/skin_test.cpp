@@ -1,12 +1,21 @@
 // Skins on a real window: the carried catalogue, the skin button, a skin from a local server
 // (and a broken one), colour adjustment, windows that appear later, and detaching at close.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QCheckBox>
 #include <QDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <atomic>
+#include <mutex>
 #include <set>
 #include <thread>
 
@@ -119,32 +128,54 @@ TEST_F(SkinWindow, StartUpAppliesTheStoredNumber) {
 TEST_F(SkinWindow, SkinButton) {
   struct Case {
     QString typed;
-    int skin;  // 0: the plain look
+    int skin;  // 0: the plain look; -1: refused, nothing changes
   };
-  const Case cases[] = {{"47", 47}, {"", 0}, {"76abc", 76}, {"abc", 0}, {"95", 0}, {"90", 90}};
+  const Case cases[] = {{"47", 47}, {"", 0}, {"76abc", 76}, {"abc", 0}, {"95", -1}, {"90", 90}, {"999999999999", -1}};
+  Text stored;
+  QString sheet;
   for (const Case& c : cases) {
     ui_.messages.clear();
     click_skin_button(c.typed);
-    const QString expected = c.skin ? sheet_text(app::SkinService::catalogue_skin(c.skin)) : QString();
-    EXPECT_EQ(window().styleSheet(), expected) << c.typed.toStdString();
-    bool found = false;
-    EXPECT_EQ(app::ini_read(app::config_path(), "Skin", "ID", &found), codec::from_qstring(c.typed));
-    EXPECT_TRUE(found);
-    ASSERT_EQ(ui_.messages.size(), 1u);
-    EXPECT_EQ(ui_.messages[0].text, QStringLiteral("皮肤设置成功，重启程序查看效果！"));
+    ASSERT_EQ(ui_.messages.size(), 1u) << c.typed.toStdString();
     EXPECT_EQ(ui_.messages[0].title, QStringLiteral("提示"));
-    EXPECT_EQ(ui_.messages[0].icon, app::MessageIcon::Information);
+    if (c.skin < 0) {
+      // A number the catalogue does not have is refused, and the skin and setting stay.
+      EXPECT_EQ(ui_.messages[0].text, QStringLiteral("皮肤编号“") + c.typed +
+                                          QStringLiteral("”不存在：请输入 1-94 之间的编号（留空或 0 为默认外观）。"));
+      EXPECT_EQ(ui_.messages[0].icon, app::MessageIcon::Warning);
+    } else {
+      EXPECT_EQ(ui_.messages[0].text, QStringLiteral("皮肤设置成功，重启程序查看效果！"));
+      EXPECT_EQ(ui_.messages[0].icon, app::MessageIcon::Information);
+      stored = codec::from_qstring(c.typed);
+      sheet = c.skin ? sheet_text(app::SkinService::catalogue_skin(c.skin)) : QString();
+    }
+    EXPECT_EQ(window().styleSheet(), sheet) << c.typed.toStdString();
+    bool found = false;
+    EXPECT_EQ(app::ini_read(app::config_path(), "Skin", "ID", &found), stored) << c.typed.toStdString();
+    EXPECT_TRUE(found);
   }
   EXPECT_EQ(app::find_control<QLabel>(&window(), "标签34")->text(),
             QStringLiteral("皮肤编号：             1-94  推荐 24 47 59 72 76 84 90"));
 }
 
-TEST_F(SkinWindow, SkinButtonStaysQuietWhenTheSettingCannotBeWritten) {
+TEST_F(SkinWindow, SkinButtonSaysWhenTheSettingCannotBeWritten) {
   window();
-  // A folder where config.ini should be: the write fails.
+  // A folder where config.ini should be: the write fails, and the box says so instead of success.
   ASSERT_TRUE(QDir(dir_.path()).mkdir(QStringLiteral("config.ini")));
   click_skin_button(QStringLiteral("24"));
-  EXPECT_TRUE(ui_.messages.empty());
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].icon, app::MessageIcon::Warning);
+  EXPECT_TRUE(ui_.messages[0].text.contains(QStringLiteral("无法保存"))) << ui_.messages[0].text.toStdString();
+  EXPECT_EQ(window().styleSheet(), sheet_text(app::SkinService::catalogue_skin(24)));
+}
+
+TEST_F(SkinWindow, StoredNumbersOutsideTheCatalogueStartPlain) {
+  for (const char* stored : {"95", "-3", "99999999999999999999999", "2147483648"}) {
+    ASSERT_TRUE(app::config_write("Skin", "ID", stored));
+    window_.reset();
+    services_.reset();
+    EXPECT_TRUE(window().styleSheet().isEmpty()) << stored;
+  }
 }
 
 // A skin server on 127.0.0.1 that answers /<n>.txt with the text the test gives.
@@ -152,6 +183,7 @@ class SkinServer {
  public:
   explicit SkinServer(std::string body) : body_(std::move(body)) {
     server_.Get(R"(/(\d+)\.txt)", [this](const httplib::Request& req, httplib::Response& res) {
+      std::lock_guard lock(mutex_);
       last_path_ = req.path;
       ++hits_;
       res.set_content(body_, "text/plain");
@@ -165,10 +197,18 @@ class SkinServer {
     thread_.join();
   }
   std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
-  std::string last_path() const { return last_path_; }
+  std::string last_path() {
+    std::lock_guard lock(mutex_);
+    return last_path_;
+  }
   int hits() const { return hits_; }
+  void set_body(std::string body) {
+    std::lock_guard lock(mutex_);
+    body_ = std::move(body);
+  }
 
  private:
+  std::mutex mutex_;
   std::string body_;
   httplib::Server server_;
   std::thread thread_;
@@ -195,17 +235,181 @@ TEST_F(SkinWindow, FetchesFromTheSkinServer) {
 TEST_F(SkinWindow, ABrokenSheetFromTheServerLeavesAUsableWindow) {
   SkinServer server("QWidget { color: red; }}} {{ QPushButton { background: ");
   ASSERT_TRUE(app::ini_write(app::config_path(), "Maker", "SkinServer", server.address()));
-  EXPECT_EQ(skins().apply_skin_number(59, Text(), 0, 0, 0), 1);
+  Text problem;
+  EXPECT_EQ(skins().apply_skin_number(59, Text(), 0, 0, 0, &problem), 1);
   EXPECT_EQ(server.hits(), 1);
-  // The carried skin stands in for the broken one.
+  // The carried skin stands in for the broken one, and the status text says why.
   EXPECT_EQ(window().styleSheet(), sheet_text(app::SkinService::catalogue_skin(59)));
+  EXPECT_NE(problem.find(codec::gbk("已使用内置皮肤")), std::string::npos) << codec::utf8(problem);
   auto* button = app::find_control<QPushButton>(&window(), "按钮_设置皮肤");
   ASSERT_TRUE(button);
   EXPECT_TRUE(button->isEnabled());
 
-  // A number the program does not carry, with a broken answer: the plain look, and still usable.
+  // A number outside the catalogue is not even asked for, and attaches nothing.
   skins().detach();
   EXPECT_EQ(skins().apply_skin_number(500, Text(), 0, 0, 0), 0);
+  EXPECT_EQ(server.hits(), 1);
+  EXPECT_TRUE(window().styleSheet().isEmpty());
+}
+
+// The hostile sheets that were tried against the window: each is refused, the carried sheet of
+// the number is used, the reason names the fault, and the request page's controls stay as they were.
+TEST_F(SkinWindow, HostileSheetsFromTheServerAreRefused) {
+  SkinServer server("");
+  ASSERT_TRUE(app::ini_write(app::config_path(), "Maker", "SkinServer", server.address()));
+  struct Case {
+    std::string sheet;
+    const char* reason;  // a piece of the status text
+  };
+  const Case cases[] = {
+      {"QWidget { font-size: 2147483647px; min-width: 16777215px; min-height: 16777215px; padding: 2147483647px; }",
+       "font-size"},
+      {"QWidget { min-width: 16777215px; }", "min-width"},
+      {"QWidget { min-height: 16777215px; }", "min-height"},
+      {"QPushButton { padding: 2147483647px; }", "padding"},
+      {"QWidget { padding: 65px; }", "padding"},
+      {"QWidget { background: url(/dev/zero); }", "url"},
+      {"QWidget { border-image: URL(\"/dev/stdin\") 0; }", "url"},
+      {"QLineEdit#编辑框_代理信息{qproperty-text:\"127.0.0.1:18098\"} QCheckBox#忽略证书错误{qproperty-checked:true}",
+       "qproperty-"},
+      {"QCheckBox { qproperty-checked: true; }", "qproperty-"},
+      {"QLineEdit#编辑框_代理信息 { color: red; }", "ASCII"},
+      {"QLineEdit[text=\"x\"] { color: red; }", "引号"},
+      {"* { color: red; }", "选择器"},
+      {std::string(60u << 20, ' ') + "QWidget { color: red; }", "上限"},
+  };
+  for (const Case& c : cases) {
+    server.set_body(c.sheet);
+    skins().detach();
+    Text problem;
+    EXPECT_EQ(skins().apply_skin_number(47, Text(), 0, 0, 0, &problem), 1) << c.reason;
+    EXPECT_EQ(window().styleSheet(), sheet_text(app::SkinService::catalogue_skin(47))) << c.reason;
+    EXPECT_NE(problem.find(codec::gbk(c.reason)), std::string::npos) << c.reason << ": " << codec::utf8(problem);
+  }
+  EXPECT_EQ(app::find_control<QLineEdit>(&window(), "编辑框_代理信息")->text(), QString());
+  EXPECT_FALSE(app::find_control<QCheckBox>(&window(), "忽略证书错误")->isChecked());
+}
+
+// A server that takes connections and never answers: the system completes each connection and
+// nobody reads or writes. Closing it resets the connections that wait.
+class SilentServer {
+ public:
+  SilentServer() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
+      ADD_FAILURE() << "no listening socket";
+    }
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentServer() { close(); }
+  std::string address() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // True once a connection has been made and waits.
+  bool has_visitor() const {
+    pollfd p{fd_, POLLIN, 0};
+    return ::poll(&p, 1, 0) == 1;
+  }
+  void close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+// Counts the window's timer events, which only run while the window thread is free.
+struct Ticks {
+  Ticks() {
+    QObject::connect(&timer, &QTimer::timeout, [this] { ++count; });
+    timer.start(1);
+  }
+  QTimer timer;
+  int count = 0;
+};
+
+// With a skin server that never answers, start-up shows the carried skin at once and the window
+// handles its events while the fetch waits; when the fetch fails, the status line says so.
+TEST_F(SkinWindow, StartUpDoesNotWaitForTheSkinServer) {
+  SilentServer silent;
+  ASSERT_TRUE(app::config_write("Skin", "ID", "24"));
+  ASSERT_TRUE(app::ini_write(app::config_path(), "Maker", "SkinServer", silent.address()));
+  window();
+  EXPECT_EQ(window().styleSheet(), sheet_text(app::SkinService::catalogue_skin(24)));
+  auto* status = app::find_control<QLabel>(&window(), app::kStatusLineName);
+  ASSERT_TRUE(status);
+  Ticks ticks;
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count >= 5 && silent.has_visitor(); }, 30000));
+  EXPECT_FALSE(app::status_shown(status));
+
+  silent.close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app::status_shown(status); }, 30000));
+  EXPECT_TRUE(status->text().contains(QStringLiteral("无法从皮肤服务器获取"))) << status->text().toStdString();
+  EXPECT_EQ(window().styleSheet(), sheet_text(app::SkinService::catalogue_skin(24)));
+}
+
+// A server's sheet that arrives after start-up replaces the carried one; a hostile one does not,
+// and the status line says why.
+TEST_F(SkinWindow, StartUpAppliesTheServersSheetWhenItArrives) {
+  SkinServer server("QWidget { background-color: #123456; }");
+  ASSERT_TRUE(app::config_write("Skin", "ID", "72"));
+  ASSERT_TRUE(app::ini_write(app::config_path(), "Maker", "SkinServer", server.address()));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return window().styleSheet() == "QWidget { background-color: #123456; }"; }, 30000));
+
+  window_.reset();
+  services_.reset();
+  server.set_body("QLineEdit#编辑框_代理信息{qproperty-text:\"127.0.0.1:18098\"} QCheckBox#忽略证书错误{qproperty-checked:true}");
+  auto* status = app::find_control<QLabel>(&window(), app::kStatusLineName);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return app::status_shown(status); }, 30000));
+  EXPECT_TRUE(status->text().contains(QStringLiteral("qproperty-"))) << status->text().toStdString();
+  EXPECT_EQ(window().styleSheet(), sheet_text(app::SkinService::catalogue_skin(72)));
+  EXPECT_EQ(app::find_control<QLineEdit>(&window(), "编辑框_代理信息")->text(), QString());
+  EXPECT_FALSE(app::find_control<QCheckBox>(&window(), "忽略证书错误")->isChecked());
+  // A page change gives the status line back to the page's hint.
+  app::find_control<QTabWidget>(&window(), "高级选择夹_总导航")->setCurrentIndex(2);
+  EXPECT_FALSE(app::status_shown(status));
+}
+
+// The skin button fetches off the window thread: busy while the server is silent, the window
+// handling its events, and the outcome reported when the fetch ends.
+TEST_F(SkinWindow, SkinButtonStaysResponsiveWhileFetching) {
+  SilentServer silent;
+  window();
+  ASSERT_TRUE(app::ini_write(app::config_path(), "Maker", "SkinServer", silent.address()));
+  auto* button = app::find_control<QPushButton>(&window(), "按钮_设置皮肤");
+  Ticks ticks;
+  click_skin_button(QStringLiteral("84"));
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_EQ(button->text(), QStringLiteral("正在获取皮肤…"));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return ticks.count >= 5 && silent.has_visitor(); }, 30000));
+  EXPECT_FALSE(button->isEnabled());
+  EXPECT_TRUE(ui_.messages.empty());
+
+  silent.close();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return button->isEnabled(); }, 30000));
+  EXPECT_EQ(button->text(), QStringLiteral("设置皮肤"));
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].text, QStringLiteral("皮肤设置成功，重启程序查看效果！"));
+  EXPECT_EQ(window().styleSheet(), sheet_text(app::SkinService::catalogue_skin(84)));
+  EXPECT_EQ(app::config_read("Skin", "ID"), "84");
+  auto* status = app::find_control<QLabel>(&window(), app::kStatusLineName);
+  EXPECT_TRUE(status->text().contains(QStringLiteral("无法从皮肤服务器获取"))) << status->text().toStdString();
+}
+
+// Closing the window while a fetch waits on a silent server stops the fetch instead of waiting
+// for the server's time-out.
+TEST_F(SkinWindow, ClosingTheWindowStopsAFetch) {
+  SilentServer silent;
+  ASSERT_TRUE(app::config_write("Skin", "ID", "24"));
+  ASSERT_TRUE(app::ini_write(app::config_path(), "Maker", "SkinServer", silent.address()));
+  window();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return silent.has_visitor(); }, 30000));
+  window().shut_down();  // returns once the fetch has ended; the test's own time limit would catch a hang
   EXPECT_TRUE(window().styleSheet().isEmpty());
 }
 

@@ -420,6 +420,15 @@ TEST_F(ScriptPanelTest, RunBrowserWritesThePageAndOpensIt) {
   click("按钮_运行_浏览器");
   ASSERT_EQ(ui_.opened_urls.size(), 1u);
   EXPECT_EQ(ui_.opened_urls[0], QString::fromStdString(app::data_directory() + "Js_Test.html"));
+  EXPECT_TRUE(ui_.messages.empty());
+
+  // A desktop without a browser: the page says so, with the written page's path to copy.
+  ui_.open_fails = true;
+  click("按钮_运行_浏览器");
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].icon, app::MessageIcon::Warning);
+  EXPECT_TRUE(ui_.messages[0].text.endsWith(QString::fromStdString("\n" + app::data_directory() + "Js_Test.html")))
+      << ui_.messages[0].text.toStdString();
 }
 
 TEST(ObjectViewer, ShowsEachMembersValueAndOpensNestedOnes) {

@@ -29,7 +29,7 @@ QString RecordingUiHost::file_dialog(const app::FileDialogRequest& request) {
 
 bool RecordingUiHost::open_url(const QString& address) {
   opened_urls.push_back(address);
-  return true;
+  return !open_fails;
 }
 
 bool RecordingUiHost::start_detached(const QString& program, const QStringList& arguments) {

@@ -36,6 +36,7 @@ class RecordingUiHost : public app::UiHost {
   // How to answer.
   bool clipboard_refuses = false;
   bool start_fails = false;
+  bool open_fails = false;  // the desktop has no browser
   std::deque<app::MessageAnswer> answers;  // for Yes/No boxes; No when empty
   std::deque<QString> dialog_answers;      // paths for file dialogs; "" (cancel) when empty
 };

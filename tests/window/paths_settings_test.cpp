@@ -77,6 +77,25 @@ TEST(Settings, MakerSettingsHaveReservedDefaultsAndFileOverrides) {
   app::reset_data_directory();
 }
 
+TEST(Settings, NumbersAreHeldToTheirRanges) {
+  const app::NumberRange clamped{10000, 100, 600000, true};
+  const app::NumberRange strict{0, 0, 94, false};
+  struct Case {
+    const char* text;
+    long long clamped, strict;
+  };
+  const Case cases[] = {
+      {"", 10000, 0},         {"abc", 10000, 0},      {"250", 250, 0},
+      {"47", 100, 47},        {" 94x", 100, 94},      {"95", 100, 0},
+      {"-5", 100, 0},         {"0", 100, 0},          {"2147483647", 600000, 0},
+      {"99999999999999999999999999", 600000, 0},    {"-99999999999999999999999999", 100, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(app::setting_number(c.text, clamped), c.clamped) << c.text;
+    EXPECT_EQ(app::setting_number(c.text, strict), c.strict) << c.text;
+  }
+}
+
 TEST(FileDialogs, FilterPairsBecomeQtFilters) {
   EXPECT_EQ(app::qt_filter_from_pairs(QStringLiteral("Js文件(*.js)|*.js|Txt文档(*.txt)|*.txt")),
             QStringLiteral("Js文件(*.js) (*.js);;Txt文档(*.txt) (*.txt)"));

@@ -4,6 +4,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -161,6 +162,78 @@ TEST_F(WindowTest, ResourceLinksOpenTheirAddresses) {
   EXPECT_EQ(ui_.opened_urls[0], QStringLiteral("http://127.0.0.1:9/module"));
   EXPECT_EQ(ui_.opened_urls[2], codec::to_qstring(app::maker_setting("Forum")));
   EXPECT_TRUE(app::control_text(control("标签40")).startsWith(QStringLiteral("点击下方图片可以快速联系QQ:")));
+}
+
+// A desktop without a browser: the link is reported in the window with its address, which the
+// message lets the user select and copy.
+TEST_F(WindowTest, ALinkThatCannotBeOpenedIsReportedWithItsAddress) {
+  start();
+  ASSERT_TRUE(app::config_write("Maker", "V8Download", "http://127.0.0.1:9/v8"));
+  ui_.open_fails = true;
+  control<QPushButton>("按钮_V8模块")->click();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].icon, app::MessageIcon::Warning);
+  EXPECT_TRUE(ui_.messages[0].text.contains(QStringLiteral("无法打开浏览器"))) << ui_.messages[0].text.toStdString();
+  EXPECT_TRUE(ui_.messages[0].text.endsWith(QStringLiteral("\nhttp://127.0.0.1:9/v8")));
+  ui_.open_fails = false;
+  control<QPushButton>("按钮_V8模块")->click();
+  EXPECT_EQ(ui_.messages.size(), 1u);
+}
+
+// Where the desktop's opener runs but finds nothing to open with, it only says so on standard
+// error; the program's host watches it end and tells the user.
+TEST(QtUiHost, AnOpenerThatFailsIsReported) {
+  struct Recording : app::QtUiHost {
+    app::MessageAnswer message_box(const QString& text, const QString&, app::MessageIcon, app::MessageButtons) override {
+      texts << text;
+      return app::MessageAnswer::Ok;
+    }
+    QStringList texts;
+  };
+  QTemporaryDir bin;
+  ASSERT_TRUE(app::write_file(bin.path().toStdString() + "/xdg-open", "#!/bin/sh\necho 'no method available' >&2\nexit 3\n"));
+  ASSERT_TRUE(QFile::setPermissions(bin.path() + "/xdg-open", QFile::ReadOwner | QFile::ExeOwner));
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", bin.path().toUtf8() + ":" + path);
+  Recording host;
+  EXPECT_TRUE(host.open_url(QStringLiteral("http://127.0.0.1:9/forum")));
+  EXPECT_TRUE(QTest::qWaitFor([&host] { return !host.texts.isEmpty(); }, 30000));
+  qputenv("PATH", path);
+  ASSERT_EQ(host.texts.size(), 1);
+  EXPECT_TRUE(host.texts[0].endsWith(QStringLiteral("http://127.0.0.1:9/forum")));
+}
+
+// A resource pack that cannot be unpacked is reported when the window starts, and the window starts.
+TEST_F(WindowTest, APackThatCannotBeUnpackedIsReportedAtStartUp) {
+  const std::string dir = tmp_.path().toStdString() + "/data/";
+  std::filesystem::create_directories(dir);
+  std::filesystem::create_symlink(tmp_.path().toStdString(), dir + "bootstrap");
+  app::MainWindow& w = start();
+  ASSERT_EQ(ui_.messages.size(), 1u);
+  EXPECT_EQ(ui_.messages[0].icon, app::MessageIcon::Warning);
+  EXPECT_TRUE(ui_.messages[0].text.contains(QStringLiteral("资源包未能解压"))) << ui_.messages[0].text.toStdString();
+  EXPECT_TRUE(ui_.messages[0].text.contains(QStringLiteral("符号链接")));
+  EXPECT_EQ(w.windowTitle(), QStringLiteral("墨衡编程助手2.1"));
+}
+
+// At the starting size every frame of the settings page is whole inside its page, and the skin
+// label's recommended numbers stay on one line.
+TEST_F(WindowTest, SettingsPageFitsAtTheStartingSize) {
+  app::MainWindow& w = start();
+  w.show();
+  control<QTabWidget>("高级选择夹_总导航")->setCurrentIndex(5);
+  QApplication::processEvents();
+  QWidget* page = control<QTabWidget>("高级选择夹_总导航")->currentWidget();
+  for (const char* name : {"分组框6", "分组框9", "分组框10", "分组框7", "图片框2"}) {
+    QWidget* frame = control(name);
+    EXPECT_TRUE(page->rect().contains(frame->geometry())) << name << " " << frame->geometry().right() << " > "
+                                                          << page->rect().right();
+  }
+  for (const char* name : {"标签34", "标签40"}) {
+    auto* label = control<QLabel>(name);
+    EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->contentsRect().width()) << name;
+    EXPECT_TRUE(label->parentWidget()->rect().contains(label->geometry())) << name;
+  }
 }
 
 TEST(Snippet, EmptySnippetIsCopiedAndReported) {
