@@ -180,7 +180,9 @@ void JsonEditor::swap_in(Filled filled) {
   SendScintilla(SCI_SETPROPERTY, "fold.compact", compact);
   finish(filled.preview, std::move(filled.full));
 #ifdef __GLIBC__
-  malloc_trim(0);  // the old document and the loading copies are gone: their pages go back
+  // The old document and the loading copies are gone: their pages go back, on the loading thread,
+  // since walking a heap of hundreds of megabytes would hold up the window.
+  background_.run<int>([] { return malloc_trim(0); }, [](int) {});
 #endif
   set_filling(false);
 }
