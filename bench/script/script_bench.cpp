@@ -1,5 +1,6 @@
-// MD5 of 1 MB in plain JavaScript (crypto-js) in the system engine, and a small V8 call's round
-// trip through the plug-in after start. run.sh runs the same MD5 script in node beside it.
+// MD5 of 1 MB in plain JavaScript (crypto-js) in the system engine, a small V8 call's round trip
+// through the plug-in after start, and the clicks on 系统运行 / V8运行 for a 1 MB script with and
+// without the browser environment. run.sh runs the same MD5 script in node beside it.
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 
 #include "script/script_engine.h"
 #include "script/v8_host.h"
+#include "script/workbench.h"
 
 namespace {
 
@@ -50,6 +52,62 @@ void BM_V8SmallCallRoundTrip(benchmark::State& state) {
   host.uninitialize();
 }
 BENCHMARK(BM_V8SmallCallRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// A 1 MB signing script: a thousand helpers around one function that reads a browser object only
+// when there is one, so it runs the same with the environment and without it.
+Text megabyte_script() {
+  std::string s = "function sign(v) { return v + '|' + (typeof navigator === 'object' ? navigator.userAgent.length : 0); }\n";
+  for (int i = 0; s.size() < (1u << 20); ++i)
+    s += "function helper" + std::to_string(i) + "(a, b) { var t = a * " + std::to_string(i) +
+         " + b; for (var k = 0; k < 3; k++) { t = (t * 31 + k) % 1000003; } return 'h' + t + '/' + b; }\n";
+  return s;
+}
+
+// The work of a click on 加载代码 then 系统运行 (in memory, without widgets); range(0) is the box.
+void BM_ClickLoadAndSystemRunOneMegabyte(benchmark::State& state) {
+  script::ScriptEngine engine;
+  script::TextBuffer editor(megabyte_script());
+  script::Workbench wb;
+  wb.engine = &engine;
+  wb.editor = &editor;
+  wb.options.time_limit_ms = 60000;
+  wb.options.browser_env = state.range(0) != 0;
+  wb.data_dir = "/tmp/moheng-bench-data/";
+  wb.options.env.user_agent = "Mozilla/5.0 (bench)";
+  wb.call = "sign('x')";
+  Text last;
+  wb.hooks.log = [&last](const Text& t) { last = t; };
+  for (auto _ : state) {
+    if (!script::load_script(wb) || !script::run_system(wb)) state.SkipWithError("the run failed");
+  }
+}
+BENCHMARK(BM_ClickLoadAndSystemRunOneMegabyte)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The work of a click on V8运行 with a 1 MB script (in memory); range(0) is the box.
+void BM_ClickV8RunOneMegabyte(benchmark::State& state) {
+  script::V8Host host;
+  host.initialize();
+  if (!host.ready()) {
+    state.SkipWithError("V8 is not available (node missing)");
+    return;
+  }
+  script::TextBuffer editor(megabyte_script());
+  script::Workbench wb;
+  wb.v8 = &host;
+  wb.editor = &editor;
+  wb.options.time_limit_ms = 60000;
+  wb.options.browser_env = state.range(0) != 0;
+  wb.data_dir = "/tmp/moheng-bench-data/";
+  wb.options.env.user_agent = "Mozilla/5.0 (bench)";
+  wb.call = "sign('x')";
+  wb.hooks.log = [](const Text&) {};
+  script::run_v8(wb);  // the child is warm after start
+  for (auto _ : state) {
+    if (!script::run_v8(wb)) state.SkipWithError("the run failed");
+  }
+  host.uninitialize();
+}
+BENCHMARK(BM_ClickV8RunOneMegabyte)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 }  // namespace
 

@@ -14,6 +14,8 @@ const { isNativeError } = require('util').types;
 const { performance } = require('perf_hooks');
 
 const kChannel = 3;
+// Notes are a short report; they never grow the reply past what the host accepts.
+const kNotesLimit = 65536;
 
 function readExactly(n) {
   const buf = Buffer.alloc(n);
@@ -98,6 +100,10 @@ function run(req) {
   const code = typeof req.code === 'string' ? req.code : '';
   const call = typeof req.call === 'string' ? req.call : '';
   const prelude = typeof req.prelude === 'string' ? req.prelude : '';
+  // Run after the code and after the call (a browser environment runs its queued timers there);
+  // the epilogue's value comes back as notes beside the result, whatever the call came to.
+  const interlude = typeof req.interlude === 'string' ? req.interlude : '';
+  const epilogue = typeof req.epilogue === 'string' ? req.epilogue : '';
   const timeout = Number.isInteger(req.timeout) && req.timeout > 0 ? req.timeout : undefined;
   const limit = Number.isInteger(req.limit) && req.limit > 0 ? req.limit : 1024;
 
@@ -132,6 +138,12 @@ function run(req) {
     // node raises the time limit inside the script's own realm.
     if (errCode === 'ERR_SCRIPT_EXECUTION_TIMEOUT') desc = 'Script execution timed out';
     const place = locate(stack, code);
+    if (where === 'prelude') {
+      // The environment script is not in the tab: its own line is shown, under its own name.
+      const m = /\bmoheng-prelude\.js:(\d+)/.exec(stack);
+      return { ok: false, line: 0, description: cut('浏览器环境脚本出错：' + desc, limit),
+               source: cut(m ? lineOf(prelude, Number(m[1])) : '', limit) };
+    }
     // Inside a run-time built function: its body's line (the function text starts two lines above it).
     const frames = stack.split('\n').filter((l) => /^\s+at /.test(l));
     const built = /<anonymous>:(\d+):\d+\)$/.exec(frames.length ? frames[0] : '');
@@ -160,21 +172,40 @@ function run(req) {
     }
   }
 
+  // The epilogue's value as text, or '' when it fails: notes never turn a result into an error.
+  function notes() {
+    if (epilogue === '') return '';
+    const e = evaluate(epilogue, 'moheng-epilogue.js', 'epilogue');
+    if (e.failed) return '';
+    try {
+      const t = toText(e.value);
+      return typeof t === 'string' ? cut(t, kNotesLimit) : '';
+    } catch (err) {
+      return '';
+    }
+  }
+  function withNotes(reply) {
+    const n = notes();
+    if (n !== '') reply.notes = n;
+    return reply;
+  }
+
   if (prelude !== '') {
     const p = evaluate(prelude, 'moheng-prelude.js', 'prelude');
     if (p.failed) return p.failed;
   }
   const c = evaluate(code, 'moheng-code.js', 'code');
-  if (c.failed) return c.failed;
+  if (c.failed) return withNotes(c.failed);
+  if (interlude !== '') evaluate(interlude, 'moheng-interlude.js', 'interlude');
   const v = evaluate(call, 'moheng-call.js', 'call');
-  if (v.failed) return v.failed;
+  if (v.failed) return withNotes(v.failed);
   let text;
   try {
     text = toText(v.value);
   } catch (err) {
-    return failure(err, 'call', false);
+    return withNotes(failure(err, 'call', false));
   }
-  return { ok: true, text: cut(typeof text === 'string' ? text : '', limit) };
+  return withNotes({ ok: true, text: cut(typeof text === 'string' ? text : '', limit) });
 }
 
 const head = readExactly(4);

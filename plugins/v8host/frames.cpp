@@ -59,6 +59,9 @@ bool decode_reply(const std::string& body, Reply& out) {
   if (!ok.isBool()) return false;
   Reply r;
   r.ok = ok.toBool();
+  const QJsonValue notes = o.value(QStringLiteral("notes"));
+  if (!notes.isUndefined() && !notes.isString()) return false;
+  r.notes = notes.toString();
   if (r.ok) {
     const QJsonValue text = o.value(QStringLiteral("text"));
     if (!text.isString()) return false;

@@ -9,7 +9,7 @@
 
 namespace v8host {
 
-// Far above the largest reply the driver writes (three fields cut to the caller's buffer).
+// Far above the largest reply the driver writes (three fields cut to the caller's buffer, and short notes).
 constexpr uint32_t kMaxReplyBytes = 8u << 20;
 
 std::string encode_frame(const std::string& body);
@@ -48,6 +48,7 @@ struct Reply {
   int line = 0;
   QString description;
   QString source;
+  QString notes;  // what the run's epilogue reported, beside either outcome ("" without one)
 };
 
 // Decodes a reply body; false (and `out` untouched) when it is not a well-formed reply.

@@ -27,6 +27,10 @@ struct Context {
   v8host::NodeChild child;
   int time_limit_ms = kDefaultTimeLimitMs;
   bool last_failed = false;
+  // Scripts evaluated around each run's code and call (a browser environment), and what the
+  // epilogue of the last run reported.
+  QString prelude, interlude, epilogue;
+  Text last_notes;
   int stop_fd = -1;  // the caller's: readable when the run in progress is to be stopped
 };
 
@@ -150,6 +154,36 @@ MOHENG_EXPORT(LastRunFailedV8) {
   return it != g_contexts.end() && it->second->last_failed ? 1 : 0;
 }
 
+// Sets the scripts every later run of the handle evaluates: a1 handle, a2 prelude (before the
+// code), a3 interlude (after the code), a4 epilogue (after the call; its value becomes the run's
+// notes), each a GBK text or null for none.
+MOHENG_EXPORT(SetRunExtrasV8) {
+  const int handle = static_cast<int>(a1);
+  auto text = [](intptr_t p) { return p ? codec::to_qstring(Text(reinterpret_cast<const char*>(p))) : QString(); };
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_contexts.find(handle);
+  if (it == g_contexts.end()) return 0;
+  it->second->prelude = text(a2);
+  it->second->interlude = text(a3);
+  it->second->epilogue = text(a4);
+  return 1;
+}
+
+// Copies the last run's notes (GBK) into a2 (a3 bytes); the number of bytes written.
+MOHENG_EXPORT(LastNotesV8) {
+  const int handle = static_cast<int>(a1);
+  char* buffer = reinterpret_cast<char*>(a2);
+  const intptr_t size = a3;
+  if (!buffer || size <= 0 || size > INT32_MAX) return 0;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  auto it = g_contexts.find(handle);
+  if (it == g_contexts.end()) {
+    buffer[0] = '\0';
+    return 0;
+  }
+  return copy_out(it->second->last_notes, buffer, static_cast<int>(size));
+}
+
 // Evaluates code, then call, in a fresh context of a fresh node child; writes the call's value as
 // text, or the error text. Returns the number of bytes written.
 MOHENG_EXPORT(ExecJavaScriptV8) {
@@ -166,12 +200,16 @@ MOHENG_EXPORT(ExecJavaScriptV8) {
   if (it == g_contexts.end()) return copy_out(error_text(0, QStringLiteral("V8引擎未初始化"), QString()), buffer, size);
   Context& ctx = *it->second;
   ctx.last_failed = true;
+  ctx.last_notes.clear();
 
   QJsonObject request;
   request.insert(QStringLiteral("code"), codec::to_qstring(code ? Text(code) : Text()));
   request.insert(QStringLiteral("call"), codec::to_qstring(call ? Text(call) : Text()));
   request.insert(QStringLiteral("timeout"), ctx.time_limit_ms);
   request.insert(QStringLiteral("limit"), std::min(size, kMaxReplyChars));
+  if (!ctx.prelude.isEmpty()) request.insert(QStringLiteral("prelude"), ctx.prelude);
+  if (!ctx.interlude.isEmpty()) request.insert(QStringLiteral("interlude"), ctx.interlude);
+  if (!ctx.epilogue.isEmpty()) request.insert(QStringLiteral("epilogue"), ctx.epilogue);
   const QByteArray body = QJsonDocument(request).toJson(QJsonDocument::Compact);
 
   // node's own limit interrupts a runaway script; ours ends a child that stopped answering at all.
@@ -180,6 +218,7 @@ MOHENG_EXPORT(ExecJavaScriptV8) {
   if (outcome.kind != v8host::NodeChild::Outcome::Reply)
     return copy_out(error_text(0, outcome_text(outcome, ctx.time_limit_ms), QString()), buffer, size);
   const v8host::Reply& reply = outcome.reply;
+  ctx.last_notes = codec::from_qstring(reply.notes);
   if (reply.ok) {
     ctx.last_failed = false;
     return copy_out(codec::from_qstring(reply.text), buffer, size);

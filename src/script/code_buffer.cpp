@@ -101,6 +101,14 @@ void TextBuffer::insert_at_caret(const Text& text) {
 void RecordingBuffer::set_text(const Text& text) {
   TextBuffer::set_text(text);
   replaced_ = true;
+  undoable_.clear();
+  steps_.clear();
+}
+
+void RecordingBuffer::replace_text(const Text& text) {
+  TextBuffer::set_text(text);
+  replaced_ = true;
+  undoable_.push_back(text);
   steps_.clear();
 }
 
@@ -119,12 +127,17 @@ void RecordingBuffer::go_to_line(int line) {
 void RecordingBuffer::insert_at_caret(const Text& text) {
   TextBuffer::insert_at_caret(text);
   replaced_ = true;
+  undoable_.clear();
   steps_.clear();
   steps_.push_back({Step::Select, caret(), caret()});
 }
 
 void RecordingBuffer::replay(CodeBuffer& onto) const {
-  if (replaced_) onto.set_text(text());
+  if (!undoable_.empty()) {
+    for (const Text& t : undoable_) onto.replace_text(t);
+  } else if (replaced_) {
+    onto.set_text(text());
+  }
   for (const Step& s : steps_) {
     switch (s.kind) {
       case Step::Select: onto.select(s.a, s.b); break;

@@ -20,6 +20,9 @@ class CodeBuffer {
   virtual ~CodeBuffer() = default;
   virtual Text text() const = 0;
   virtual void set_text(const Text& text) = 0;
+  // Replaces the whole text as one step that the editor's undo takes back (set_text may forget
+  // the undo history).
+  virtual void replace_text(const Text& text) { set_text(text); }
   // Selects start..end (byte positions of text()).
   virtual void select(int start, int end) = 0;
   virtual void ensure_line_visible(int /*line*/) {}
@@ -78,6 +81,8 @@ class RecordingBuffer : public TextBuffer {
  public:
   using TextBuffer::TextBuffer;
   void set_text(const Text& text) override;
+  // Noted one by one, so the editor gets each as its own undo step.
+  void replace_text(const Text& text) override;
   void select(int start, int end) override;
   void ensure_line_visible(int line) override;
   void go_to_line(int line) override;
@@ -95,6 +100,7 @@ class RecordingBuffer : public TextBuffer {
     int b = 0;
   };
   bool replaced_ = false;
+  std::vector<Text> undoable_;  // replace_text's texts since the last set_text or insertion
   std::vector<Step> steps_;
 };
 

@@ -11,12 +11,19 @@ namespace {
 struct Library {
   const char* name;      // UTF-8
   const char* resource;  // under :/moheng/script/libraries/
+  const char* head;      // put before the library so that it works as inserted, in every engine
 };
 
+// js-md5 hangs md5 on window when there is one and on a throwaway object otherwise; the engines
+// have no window without the browser environment, so the global object stands in for it.
+const char kWindowHead[] =
+    "// 没有 window 时（未勾选浏览器环境）以全局对象代替，md5 才会成为全局函数\r\n"
+    "var window = typeof window === 'object' && window ? window : this;\r\n";
+
 const Library kLibraries[] = {
-    {"[内置] crypto-js 3.1.2 (MD5/SHA/HMAC/AES/DES/Base64)", "crypto-js.js"},
-    {"[内置] jsencrypt (RSA公钥加密)", "jsencrypt.js"},
-    {"[内置] js-md5", "js-md5.js"},
+    {"[内置] crypto-js 3.1.2 (MD5/SHA/HMAC/AES/DES/Base64)", "crypto-js.js", ""},
+    {"[内置] jsencrypt (RSA公钥加密)", "jsencrypt.js", ""},
+    {"[内置] js-md5", "js-md5.js", kWindowHead},
 };
 
 }  // namespace
@@ -33,7 +40,7 @@ Text carried_library_text(const Text& name) {
     QFile f(QStringLiteral(":/moheng/script/libraries/") + QString::fromLatin1(l.resource));
     if (!f.open(QIODevice::ReadOnly)) return {};
     // The libraries are UTF-8 files; the editors take GBK text.
-    return codec::gbk(f.readAll().toStdString());
+    return codec::gbk(l.head) + codec::gbk(f.readAll().toStdString());
   }
   return {};
 }

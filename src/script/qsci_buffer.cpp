@@ -31,6 +31,14 @@ void QsciBuffer::set_text(const Text& text) {
   editor_->SendScintilla(QsciScintillaBase::SCI_GOTOPOS, 0UL);
 }
 
+void QsciBuffer::replace_text(const Text& text) {
+  // setText empties the undo history; a selection replaced inside one undo action keeps it.
+  editor_->beginUndoAction();
+  editor_->selectAll(true);
+  editor_->replaceSelectedText(codec::to_qstring(text));
+  editor_->endUndoAction();
+}
+
 void QsciBuffer::select(int start, int end) {
   editor_->SendScintilla(QsciScintillaBase::SCI_SETSEL, to_editor(start), to_editor(end));
 }

@@ -12,6 +12,7 @@ class QsciBuffer : public CodeBuffer {
   explicit QsciBuffer(QsciScintilla* editor) : editor_(editor) {}
   Text text() const override;
   void set_text(const Text& text) override;
+  void replace_text(const Text& text) override;
   void select(int start, int end) override;
   void ensure_line_visible(int line) override;
   void go_to_line(int line) override;

@@ -156,6 +156,7 @@ struct ScriptEngine::Impl {
   QJSValue own_names;                 // Object.getOwnPropertyNames as it was at creation
   QJSValue trampoline;                // calls a function and tells a thrown value from a returned one
   QStringList declared;               // names the loaded code added to the global object, in source order
+  bool environment = false;           // an environment script ran since the last reset
   ScriptError err;
   Text last;
   int limit_ms = 10000;
@@ -193,6 +194,14 @@ struct ScriptEngine::Impl {
     js = std::make_unique<QJSEngine>();
     QJSValue global = js->globalObject();
     own_names = global.property(QStringLiteral("Object")).property(QStringLiteral("getOwnPropertyNames"));
+    snapshot_builtins();
+    trampoline = js->evaluate(QStringLiteral(
+        "(function (f, a) { try { return [0, f.apply(undefined, a)]; } catch (e) { return [1, e]; } })"));
+  }
+
+  // The global object's members as they are now count as the engine's own from here on.
+  void snapshot_builtins() {
+    QJSValue global = js->globalObject();
     builtins.clear();
     const QJSValue names = own_names.call({global});
     const int n = names.property(QStringLiteral("length")).toInt();
@@ -200,8 +209,6 @@ struct ScriptEngine::Impl {
       const QString name = names.property(static_cast<quint32>(i)).toString();
       builtins.insert(name, global.property(name));
     }
-    trampoline = js->evaluate(QStringLiteral(
-        "(function (f, a) { try { return [0, f.apply(undefined, a)]; } catch (e) { return [1, e]; } })"));
   }
 
   QStringList global_names() {
@@ -336,9 +343,33 @@ Text ScriptEngine::eval(const Text& expression) {
   return value_text(v);
 }
 
+bool ScriptEngine::install_environment(const Text& code) {
+  const bool ok = impl_->evaluate(codec::to_qstring(code), QStringLiteral("environment"), nullptr);
+  impl_->snapshot_builtins();
+  impl_->environment = true;
+  return ok;
+}
+
+bool ScriptEngine::has_environment() const { return impl_->environment; }
+
+bool ScriptEngine::execute_statement_utf8(const std::string& code) {
+  return impl_->evaluate(QString::fromUtf8(code.data(), static_cast<qsizetype>(code.size())), QStringLiteral("script"),
+                         nullptr);
+}
+
+std::optional<std::string> ScriptEngine::eval_string_utf8(const std::string& expression) {
+  QJSValue v;
+  if (!impl_->evaluate(QString::fromUtf8(expression.data(), static_cast<qsizetype>(expression.size())),
+                       QStringLiteral("eval"), &v) ||
+      !v.isString())
+    return std::nullopt;
+  return v.toString().toStdString();
+}
+
 void ScriptEngine::reset() {
   impl_->js.reset();
   impl_->declared.clear();
+  impl_->environment = false;
   impl_->create();
   impl_->clear_error();
 }

@@ -2,6 +2,8 @@
 // The system script engine (JScript's counterpart) over QJSEngine. One engine lives for the whole
 // process and keeps the code the script workbench loads; transforms make a fresh one per operation.
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "codec/types.h"
@@ -73,8 +75,17 @@ class ScriptEngine {
   // Evaluates an expression; its value as text, "" when it fails. Booleans read "-1" (true) and "0"
   // (false) as the host's did; undefined and null read "".
   Text eval(const Text& expression);
+  // UTF-8 forms for code that must not pass through GBK (obfuscated scripts hold any character):
+  // statements, and an expression whose value is wanted only when it is a string.
+  bool execute_statement_utf8(const std::string& code);
+  std::optional<std::string> eval_string_utf8(const std::string& expression);
   // Forgets all code loaded before.
   void reset();
+  // Runs an environment script (statements, GBK) whose names then count as the engine's own: they
+  // are never listed as procedures. True when nothing was raised; reset() removes it.
+  bool install_environment(const Text& code);
+  // Whether an environment was installed since the last reset.
+  bool has_environment() const;
 
   // The control view.
   ScriptError error() const;

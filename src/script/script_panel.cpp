@@ -33,8 +33,10 @@
 #include "foundation/ui_host.h"
 #include "http/curl_transfer.h"
 #include "http/object_engine.h"
+#include "http/request_assembly.h"
 #include "script/call_codegen.h"
 #include "script/default_scripts.h"
+#include "script/deobfuscate.h"
 #include "script/qsci_buffer.h"
 #include "script/script_files.h"
 #include "script/script_io.h"
@@ -147,6 +149,8 @@ class ScriptPanel : public ScriptRuns {
     RunOptions o;
     o.auto_declare = auto_declare_->isChecked();
     o.v8_extended = v8ex_->isChecked();
+    o.browser_env = browser_env_->isChecked();
+    o.env = request_page_env();
     o.time_limit_ms = app::script_timeout_ms();
     return o;
   }
@@ -203,6 +207,18 @@ class ScriptPanel : public ScriptRuns {
 
   void log(const Text& text) { log_line(ctx_.window, text); }
 
+  // The browser environment takes the request page's fields as they stand; a browser string left
+  // empty is the one a request would send.
+  BrowserEnvOptions request_page_env() const {
+    auto field = [this](const char* name) {
+      const QLineEdit* e = app::find_control<QLineEdit>(ctx_.window, name);
+      return e ? codec::from_qstring(e->text()) : Text();
+    };
+    BrowserEnvOptions env{field("编辑框_请求地址"), field("编辑框_来源地址"), field("编辑框_浏览器头"), field("编辑框_Cookie")};
+    if (env.user_agent.empty()) env.user_agent = http::kDefaultUserAgent;
+    return env;
+  }
+
   void view_object(const TypedValue& value);
   bool ask_view_object();
   void copy_script();
@@ -228,6 +244,7 @@ class ScriptPanel : public ScriptRuns {
   QsciScintilla* editors_[6] = {};
   QCheckBox* auto_declare_ = nullptr;
   QCheckBox* v8ex_ = nullptr;
+  QCheckBox* browser_env_ = nullptr;
   QCheckBox* whole_word_ = nullptr;
   QComboBox* functions_ = nullptr;
   QLabel* signature_ = nullptr;
@@ -283,6 +300,9 @@ void ScriptPanel::build(QWidget* page) {
   QHBoxLayout* r1 = row();
   QPushButton* load = button(strip, "按钮_加载", "加载代码");
   auto_declare_ = check(strip, "选择框_自动声明", "自动声明");
+  browser_env_ = check(strip, "选择框_浏览器环境", "浏览器环境");
+  browser_env_->setToolTip(QStringLiteral("在类似浏览器的全局环境中加载和运行：window、navigator、location、document、"
+                                          "localStorage、atob/btoa、定时器，取自网页提交页的地址、来源、浏览器头和Cookie"));
   functions_ = app::make_control<QComboBox>(strip, "组合框_方法表");
   functions_->setMinimumWidth(170);
   functions_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -291,6 +311,8 @@ void ScriptPanel::build(QWidget* page) {
   call_ = app::make_line(strip, "编辑框_函数");
   r1->addWidget(load);
   r1->addWidget(auto_declare_);
+  r1->addSpacing(8);  // two boxes side by side: the gap shows which caption is whose
+  r1->addWidget(browser_env_);
   r1->addWidget(new QLabel(QStringLiteral("函数列表："), strip));
   r1->addWidget(functions_, 2);
   r1->addWidget(signature_, 2);
@@ -306,9 +328,12 @@ void ScriptPanel::build(QWidget* page) {
   QPushButton* pack_b = button(strip, "按钮_eval加密", "eval加密");
   QPushButton* unpack_b = button(strip, "按钮_eval解密", "eval解密");
   QPushButton* jsfuck_b = button(strip, "按钮_解密Jsfuck", "Jsfuck");
+  QPushButton* deobfuscate_b = button(strip, "按钮_解混淆", "解混淆");
+  deobfuscate_b->setToolTip(QStringLiteral("逐层去除混淆（eval打包、编码的eval、JJencode、AAencode、字符串数组），"
+                                           "每层都可撤销"));
   QPushButton* false_b = button(strip, "按钮_处理计算结果为假", "处理假");
   for (QWidget* w : std::initializer_list<QWidget*>{run_system_b, run_v8_b, v8ex_, run_browser_b, format_b, compress_b,
-                                                    pack_b, unpack_b, jsfuck_b, false_b})
+                                                    pack_b, unpack_b, jsfuck_b, deobfuscate_b, false_b})
     r2->addWidget(w);
 
   QHBoxLayout* r3 = row();
@@ -367,7 +392,7 @@ void ScriptPanel::build(QWidget* page) {
   result->setMaximumHeight(130);
   column->addWidget(result);
 
-  run_buttons_ = {load, run_system_b, run_v8_b, format_b, compress_b, pack_b, unpack_b, jsfuck_b, false_b};
+  run_buttons_ = {load, run_system_b, run_v8_b, format_b, compress_b, pack_b, unpack_b, jsfuck_b, deobfuscate_b, false_b};
   connect(load, &QPushButton::clicked, this, [this] { start_run("加载代码", [](Workbench& wb) { load_and_choose_first(wb); }); });
   connect(functions_, &QComboBox::activated, this, [this](int index) {
     act([index](Workbench& wb) { select_function(wb, index); });
@@ -381,6 +406,7 @@ void ScriptPanel::build(QWidget* page) {
   connect(unpack_b, &QPushButton::clicked, this, [this] { start_run("eval解密", eval_unpack); });
   connect(jsfuck_b, &QPushButton::clicked, this, [this] { start_run("Jsfuck", [](Workbench& wb) { jsfuck_decode(wb); }); });
   connect(false_b, &QPushButton::clicked, this, [this] { start_run("处理假", handle_false); });
+  connect(deobfuscate_b, &QPushButton::clicked, this, [this] { start_run("解混淆", [](Workbench& wb) { deobfuscate(wb); }); });
 
   defaults_->before_popup = [this] { return begin_list_fetch(); };
   connect(defaults_, &QComboBox::activated, this, [this](int index) { insert_default_script(index); });

@@ -5,6 +5,7 @@
 
 #include "codec/qt_text.h"
 #include "regex/regex_object.h"
+#include "script/deobfuscate.h"
 
 
 namespace script {
@@ -132,28 +133,36 @@ void eval_pack(Workbench& wb) {
   wb.log(g("代码加密成功 注：Eaval加密最多支持6层"));
 }
 
-void eval_unpack(Workbench& wb) {
-  if (!wb.editor) return;
+bool eval_unpack(Workbench& wb) {
+  if (!wb.editor) return true;
   CodeBuffer& ed = *wb.editor;
-  ScriptEngine engine;
-  engine.set_time_limit_ms(wb.options.time_limit_ms);
-  engine.set_stop_signal(wb.stop);
-  format_script(wb);
-  // Each pass keeps its whole result, so code packed several times unpacks layer by layer.
-  Text result;
-  for (int pass = 0; pass < 64 && find_unpack_loop(ed.text()) != Text::npos; ++pass) {
-    const Text r = engine.eval(strip_packer_eval(ed.text()));
-    if (engine.last_stop() != StopReason::None) {
-      wb.log(g("提示：解密失败") + stop_note(engine.last_stop(), wb.options.time_limit_ms));
-      return;
-    }
-    if (r.empty()) break;
-    result = r;
+  LibraryRun run = limits_of(wb);
+  Text formatted = beautify(ed.text(), &run);
+  if (run.stopped != StopReason::None) {
+    replace_with(wb, formatted, run, "格式化");
+    return false;
+  }
+  if (!formatted.empty()) ed.set_text(formatted);
+  // Every packer variant and every encoded eval payload, layer by layer (code packed several
+  // times comes off completely); the decoders run in a fresh engine, the payloads never run.
+  int layers = 0;
+  for (; layers < 64; ++layers) {
+    DeobfuscationLayer layer;
+    if (!remove_eval_layer(codec::utf8(ed.text()), wb.options.time_limit_ms, layer, wb.stop)) break;
     ed.set_text(Text());
-    ed.set_text(r);
+    ed.set_text(codec::gbk(layer.text));
     format_script(wb);
   }
-  if (!result.empty()) wb.log(g("代码解密成功 注：变量名称无法还原"));
+  if (wb.stop && wb.stop->requested()) {
+    wb.log(g("提示：解密已停止") + (layers ? g("，已解开 ") + std::to_string(layers) + g(" 层") : Text()));
+    return false;
+  }
+  if (layers == 0) {
+    wb.log(g("提示：未找到eval加密的代码（eval(function(p,a,c,k,e,…){…}(…)) 或编码后的 eval(…)），只做了格式化"));
+    return false;
+  }
+  wb.log(g("代码解密成功 注：变量名称无法还原"));
+  return true;
 }
 
 bool jsfuck_decode(Workbench& wb) {

@@ -15,7 +15,9 @@ Text eval_pack_text(const Text& script, LibraryRun* run = nullptr);
 void format_script(Workbench& wb);
 void compress_script(Workbench& wb);
 void eval_pack(Workbench& wb);
-void eval_unpack(Workbench& wb);
+// False when no eval-packed or eval-encoded code was found (the text is then only formatted) or a
+// limit stopped it.
+bool eval_unpack(Workbench& wb);
 // False when nothing was decoded (V8 unavailable, the run stopped or timed out); the code then stays.
 bool jsfuck_decode(Workbench& wb);
 void handle_false(Workbench& wb);

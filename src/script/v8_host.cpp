@@ -20,6 +20,8 @@ namespace {
 
 constexpr int kBufferSize = 1024;
 constexpr int kExtendedBufferSize = 204800;
+// The driver cuts notes to 65536 characters; two GBK bytes each at most.
+constexpr int kNotesBufferSize = 2 * 65536 + 1;
 
 std::string executable_path() {
   char buf[PATH_MAX];
@@ -63,7 +65,7 @@ V8Host::V8Host(const Bytes& image) : impl_(std::make_unique<Impl>()) {
   impl_->mapped = !image.empty() && impl_->module.load_image(image);
   if (!impl_->mapped) return;
   const bool exports = impl_->proc("InitializeV8") && impl_->proc("UninitializeV8") && impl_->proc("ExecJavaScriptV8") &&
-                       impl_->proc("LastRunFailedV8");
+                       impl_->proc("LastRunFailedV8") && impl_->proc("SetRunExtrasV8") && impl_->proc("LastNotesV8");
   impl_->node_found = exports && app::call_export(impl_->proc("V8EngineAvailable")) != 0;
 }
 
@@ -102,10 +104,16 @@ void V8Host::set_time_limit_ms(int ms) {
     app::call_export(impl_->proc("SetTimeLimitV8"), impl_->handle.load(), ms);
 }
 
-Text V8Host::execute(const Text& code, const Text& call, bool extended, bool* failed, const StopSignal* stop) {
+Text V8Host::execute(const Text& code, const Text& call, bool extended, bool* failed, const StopSignal* stop,
+                     const V8RunScripts* scripts, Text* notes) {
   if (failed) *failed = true;
+  if (notes) notes->clear();
   const std::intptr_t handle = impl_->handle.load();
   if (!loaded() || handle == 0) return {};
+  // The extras are the handle's state: every run sets them, so one without leaves none behind.
+  auto ptr = [](const Text& t) { return t.empty() ? static_cast<const char*>(nullptr) : t.c_str(); };
+  app::call_export(impl_->proc("SetRunExtrasV8"), handle, scripts ? ptr(scripts->prelude) : nullptr,
+                   scripts ? ptr(scripts->interlude) : nullptr, scripts ? ptr(scripts->epilogue) : nullptr);
   const int size = extended ? kExtendedBufferSize : kBufferSize;
   std::vector<char> buffer(static_cast<size_t>(size), '\0');
   // A stop left over from an earlier run must not end this one; one requested from now on does.
@@ -117,6 +125,12 @@ Text V8Host::execute(const Text& code, const Text& call, bool extended, bool* fa
   buffer.back() = '\0';
   // The plug-in says whether it wrote an exception: a value may contain any text at all.
   if (failed) *failed = app::call_export(impl_->proc("LastRunFailedV8"), handle) != 0;
+  if (notes && scripts && !scripts->epilogue.empty()) {
+    std::vector<char> note_buffer(kNotesBufferSize, '\0');
+    app::call_export(impl_->proc("LastNotesV8"), handle, note_buffer.data(), kNotesBufferSize);
+    note_buffer.back() = '\0';
+    *notes = Text(note_buffer.data());
+  }
   return Text(buffer.data());
 }
 

@@ -7,6 +7,14 @@
 
 namespace script {
 
+// Scripts a run evaluates around the code and the call, in the same fresh context: the prelude
+// before the code, the interlude after it, the epilogue after the call (its value as text becomes
+// the run's notes, whether the call succeeded or not).
+struct V8RunScripts {
+  Text prelude;
+  Text interlude;
+  Text epilogue;
+};
 class StopSignal;
 
 class V8Host {
@@ -35,8 +43,9 @@ class V8Host {
   // up to the first NUL, or "" when V8 is not ready. *failed tells an error text (the script raised
   // an exception or could not run) from a value, whatever the value's text. A stop requested on
   // `stop` (from any thread) ends the run's node child; the run then fails saying it was stopped.
+  // With scripts, they run around code and call, and *notes receives the epilogue's text.
   Text execute(const Text& code, const Text& call, bool extended, bool* failed = nullptr,
-               const StopSignal* stop = nullptr);
+               const StopSignal* stop = nullptr, const V8RunScripts* scripts = nullptr, Text* notes = nullptr);
 
  private:
   struct Impl;

@@ -60,6 +60,14 @@ void select_whole_line(CodeBuffer& ed, int line) {
   ed.select(start, next);
 }
 
+// The environment a load or a V8 run evaluates first: the carried one, then the user's.
+Text environment_prelude(const Workbench& wb) { return browser_env_prelude(wb.options.env, user_env_script(wb.data_dir)); }
+
+// Logs what the environment reported after a run (JSON from its finish call).
+void report_environment(const Workbench& wb, const Text& json) {
+  for (const Text& line : env_report_lines(parse_env_report(json), user_env_path(wb.data_dir))) wb.log(line);
+}
+
 }  // namespace
 
 void Workbench::log(const Text& text) const {
@@ -82,6 +90,13 @@ bool load_script(Workbench& wb) {
     engine.reset();
     if (ed.length() == 0) return true;
     engine.set_time_limit_ms(wb.options.time_limit_ms);
+    // The carried environment, then the user's script on its own, so its errors name its own lines.
+    if (wb.options.browser_env && (!engine.install_environment(browser_env_prelude(wb.options.env, Text())) ||
+                                   !engine.install_environment(user_env_script(wb.data_dir)))) {
+      wb.log(g("浏览器环境脚本出错：") + engine.last_error());
+      wb.log(g("错误位置：") + codec::gbk(user_env_path(wb.data_dir)) + g(" 第") + engine.error().line + g("行"));
+      return false;
+    }
     const bool ok = engine.execute_statement(ed.text());
     malloc_trim(0);
     ScriptError err = engine.error();
@@ -106,8 +121,11 @@ bool load_script(Workbench& wb) {
       wb.log(g("错误描述：") + err.description);
       wb.log(g("错误位置：") + err.line + g("行") + err.column + g("字符"));
       wb.log(g("错误代码：") + ed.line_text(n - 1));
+      if (wb.options.browser_env) report_environment(wb, engine.eval(kEnvFinish));
       return false;
     }
+    // Timers the script queued while loading run now, as a page's would once its scripts ran.
+    if (wb.options.browser_env) engine.eval(kEnvSettle);
 
     std::vector<FunctionItem> items;
     for (const Procedure& p : engine.procedures()) {
@@ -202,6 +220,9 @@ bool run_system(Workbench& wb) {
   CodeBuffer& ed = *wb.editor;
   engine.set_stop_signal(wb.stop);
   std::set<Repair> tried;
+  // The code in the engine was loaded with or without the environment; a run follows the box.
+  if (!wb.call.empty() && ed.length() > 0 && engine.has_environment() != wb.options.browser_env && !load_script(wb))
+    return false;
   for (;;) {
     if (wb.call.empty() || ed.length() == 0) return true;
     const Text p = wb.call;
@@ -231,6 +252,7 @@ bool run_system(Workbench& wb) {
       select_whole_line(ed, to_int(err.line) - 1);
       wb.log(g("错误位置：") + err.line + g("行") + err.column + g("字符处"));
       wb.log(g("错误描述：：") + d);
+      if (wb.options.browser_env) report_environment(wb, engine.eval(kEnvFinish));
       return false;
     }
 
@@ -248,6 +270,7 @@ bool run_system(Workbench& wb) {
     const long long t1 = timestamp_ms();
     wb.log(g("系统计算耗时：") + std::to_string(t1 - t0) + " ms");
     wb.log(g("系统计算结果：") + r);
+    if (wb.options.browser_env) report_environment(wb, engine.eval(kEnvFinish));
     if (viewer && wb.hooks.ask_view_object && wb.hooks.ask_view_object() && wb.hooks.view_object)
       wb.hooks.view_object(object);
     return true;
@@ -274,12 +297,17 @@ bool run_v8(Workbench& wb) {
   wb.v8->set_time_limit_ms(wb.options.time_limit_ms);
   const long long t0 = timestamp_ms();
   bool failed = true;
-  const Text s = wb.v8->execute(ed.text(), wb.call, wb.options.v8_extended, &failed, wb.stop);
+  Text notes;
+  V8RunScripts env;
+  if (wb.options.browser_env) env = {environment_prelude(wb), kEnvSettle, kEnvFinish};
+  const Text s = wb.v8->execute(ed.text(), wb.call, wb.options.v8_extended, &failed, wb.stop,
+                                wb.options.browser_env ? &env : nullptr, &notes);
   const long long t1 = timestamp_ms();
   // An error text keeps its layout, but only the host's word makes it one: a value may say "错误".
   if (!failed) {
     wb.log(g("V8计算耗时：") + std::to_string(t1 - t0) + " ms");
     wb.log(g("V8计算结果：") + s);
+    if (wb.options.browser_env) report_environment(wb, notes);
     return true;
   }
   const std::vector<Text> lines = split(s, "\r\n");
@@ -288,6 +316,7 @@ bool run_v8(Workbench& wb) {
   wb.log(g("错误描述：") + line(5));
   wb.log(g("错误位置：") + line(2) + g("行"));
   wb.log(g("错误代码：") + trim_blanks(line(8)));
+  if (wb.options.browser_env) report_environment(wb, notes);
   return false;
 }
 

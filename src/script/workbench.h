@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec/types.h"
+#include "script/browser_env.h"
 #include "script/code_buffer.h"
 #include "script/script_engine.h"
 #include "script/stop_signal.h"
@@ -34,6 +35,8 @@ struct WorkbenchHooks {
 struct RunOptions {
   bool auto_declare = false;  // 选择框_自动声明
   bool v8_extended = false;   // 选择框_V8Ex
+  bool browser_env = false;   // 选择框_浏览器环境: loads and runs in the browser environment
+  BrowserEnvOptions env;      // what that environment takes from the request page
   int time_limit_ms = 10000;
 };
 
@@ -47,7 +50,7 @@ struct Workbench {
   int current_function = -1;
   Text signature;                  // 标签_函数
   Text call;                       // 编辑框_函数
-  std::string data_dir;            // where the browser page is written (ends in "/")
+  std::string data_dir;            // where the browser page and the environment script live (ends in "/")
   WorkbenchHooks hooks;
 
   void log(const Text& text) const;

@@ -469,3 +469,41 @@ TEST(ObjectViewer, ShowsEachMembersValueAndOpensNestedOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ScriptPanelTest, TheBrowserEnvironmentBoxTakesTheRequestPagesFields) {
+  // The request page's fields, as the window holds them beside this page.
+  auto* url = new QLineEdit(page_.get());
+  url->setObjectName(QStringLiteral("编辑框_请求地址"));
+  url->setText(QStringLiteral("https://shop.example.com/item?id=9"));
+  auto* cookie = new QLineEdit(page_.get());
+  cookie->setObjectName(QStringLiteral("编辑框_Cookie"));
+  cookie->setText(QStringLiteral("uid=42"));
+  editor()->setText(QStringLiteral("function sign() { return location.hostname + '|' + document.cookie + '|' + "
+                                   "(navigator.userAgent.indexOf('Mozilla/5.0') === 0); }"));
+  control<QCheckBox>("选择框_浏览器环境")->setChecked(true);
+  run("按钮_加载");
+  control<QLineEdit>("编辑框_函数")->setText(QStringLiteral("sign()"));
+  run("按钮_运行_系统");
+  EXPECT_TRUE(log().endsWith(QStringLiteral("-->系统计算结果：shop.example.com|uid=42|true\n"))) << log().toStdString();
+}
+
+TEST_F(ScriptPanelTest, DeobfuscationTakesOffEachLayerAsOneUndoStep) {
+  const QString source = QStringLiteral("function sign(a) { return a + 'k'; }");
+  QString once = QStringLiteral("eval(unescape('");
+  for (const QChar c : source) once += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+  once += QStringLiteral("'))");
+  const QString twice = QStringLiteral("eval(\"") + QString(once).replace(QStringLiteral("'"), QStringLiteral("\\x27")) +
+                        QStringLiteral("\")");
+  editor()->setText(twice);
+  run("按钮_解混淆");
+  EXPECT_EQ(editor()->text(), source);
+  EXPECT_TRUE(log().contains(QStringLiteral("第2层：URL编码的eval"))) << log().toStdString();
+  editor()->undo();
+  EXPECT_EQ(editor()->text(), once);
+  editor()->undo();
+  EXPECT_EQ(editor()->text(), twice);
+}
+
+}  // namespace

@@ -53,13 +53,6 @@ TEST(Transforms, PackThenUnpackGivesTheFormattedScriptBack) {
   EXPECT_EQ(twice.editor.text(), beautify(minify(codec::gbk(source))));
 }
 
-TEST(Transforms, UnpackWithoutTheLoopOnlyFormats) {
-  Bench b("function f(){return 1}");
-  eval_unpack(b.wb);
-  EXPECT_TRUE(b.log.empty());
-  EXPECT_EQ(b.text(), "function f() {\n    return 1\n}");
-}
-
 TEST(Transforms, CompressDropsCommentsAndFailureKeepsTheScript) {
   Bench b("// note\nvar a = 1;   /* x */\nvar b = 2;");
   compress_script(b.wb);

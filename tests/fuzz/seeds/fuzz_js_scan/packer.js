@@ -1,0 +1,1 @@
+eval(function(p,a,c,k,e,d){return p}('x\'y',62,1,'a'.split('|'),0,{}))
