@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <string_view>
 
+#include "codec/gbk_walk.h"
 #include "json/json_ops.h"
 
 namespace json {
 namespace {
 
+// The separator's colon and blanks are below every trail byte, so a plain search cannot split a
+// character.
 std::vector<std::string_view> split(std::string_view text, std::string_view sep) {
   std::vector<std::string_view> parts;
   std::size_t start = 0;
@@ -22,10 +25,12 @@ std::vector<std::string_view> split(std::string_view text, std::string_view sep)
   }
 }
 
+// The text between the first "[" and the next "]", each standing as a character of its own (a GBK
+// trail byte may equal either).
 std::string_view between_brackets(std::string_view name) {
-  std::size_t open = name.find('[');
+  std::size_t open = codec::find_ascii(name, '[');
   if (open == std::string_view::npos) return {};
-  std::size_t close = name.find(']', open + 1);
+  std::size_t close = codec::find_ascii(name, ']', open + 1);
   if (close == std::string_view::npos) return {};
   return name.substr(open + 1, close - open - 1);
 }
@@ -41,13 +46,13 @@ bool reads_negative(std::string_view t) {
 }  // namespace
 
 Text item_text(const NodeTable& nodes, std::size_t index) {
-  std::string_view name = nodes.name(index);
-  std::string_view value = nodes.value(index);
+  const NodeText name = nodes.name(index);
+  const NodeText value = nodes.value(index);
   Text t;
   t.reserve(name.size() + value.size() + 3);
-  t.append(name);
+  t.append(name.view());
   t.append(kItemSeparator);
-  t.append(value);
+  t.append(value.view());
   return t;
 }
 
