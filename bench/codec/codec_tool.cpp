@@ -10,6 +10,7 @@
 #include <string>
 
 #include "codec/codecs.h"
+#include "codec/gbk_walk.h"
 
 namespace {
 
@@ -22,13 +23,14 @@ size_t cut(const std::string& op, const char* buf, size_t n, bool at_end) {
   if (op == "base64-decode") return n / 4 * 4;
   if (op == "hex-decode") return n / 2 * 2;
   if (op == "gbk-to-utf8" || op == "url-encode") {
-    // Whole GBK characters: walk from the start, a byte of 0x80 or more takes two.
+    // Whole characters: a byte below 0x30 (a blank, a line end, most punctuation) is never part of
+    // a multi-byte character, so the block is cut right after the last one.
+    for (size_t i = n; i > 0; --i)
+      if (static_cast<unsigned char>(buf[i - 1]) < 0x30) return i;
+    // No such byte: walked while a four-byte sequence would still fit, so none is cut.
+    const std::string_view text(buf, n);
     size_t i = 0;
-    while (i < n) {
-      const size_t step = static_cast<unsigned char>(buf[i]) < 0x80 ? 1 : 2;
-      if (i + step > n) break;
-      i += step;
-    }
+    while (i + 4 <= n) i += codec::char_length(text, i);
     return i;
   }
   if (op == "utf8-to-gbk") {

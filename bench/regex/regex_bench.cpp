@@ -9,7 +9,7 @@
 
 #include "codec/qt_text.h"
 #include "regex/regex_object.h"
-#include "regex/subject_text.h"
+#include "codec/unicode_units.h"
 
 namespace {
 
@@ -71,9 +71,9 @@ void match_and_read(benchmark::State& state, const char* pattern) {
 void convert(benchmark::State& state) {
   const Text& text = corpus();
   std::string out;
-  regex::subject_to_utf8(text, out);
+  codec::units::gbk_to_utf8(text, out);
   for (auto _ : state) {
-    regex::subject_to_utf8(text, out);
+    codec::units::gbk_to_utf8(text, out);
     benchmark::DoNotOptimize(out.size());
   }
 }

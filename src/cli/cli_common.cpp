@@ -1,9 +1,12 @@
 #include "cli/cli_common.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 
+#include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
 
 namespace cli {
@@ -67,31 +70,76 @@ Text read_input(const Io& io) {
 
 Text option_text(const std::string& utf8_value) { return codec::gbk(utf8_value); }
 
+namespace {
+
+// The first error a write to standard output met (0 while all went well).
+int g_stdout_error = 0;
+
+}  // namespace
+
+void write_stdout(std::string_view bytes) {
+  if (g_stdout_error != 0 || bytes.empty()) return;
+  errno = 0;
+  if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size()) g_stdout_error = errno ? errno : EIO;
+}
+
+void flush_stdout() {
+  if (g_stdout_error != 0) return;
+  errno = 0;
+  if (std::fflush(stdout) != 0) g_stdout_error = errno ? errno : EIO;
+}
+
+void write_usage(std::string_view text, bool on_stderr) {
+  if (on_stderr) {
+    std::fwrite(text.data(), 1, text.size(), stderr);
+  } else {
+    write_stdout(text);
+  }
+}
+
+bool finish_stdout() {
+  flush_stdout();
+  if (g_stdout_error == 0 && std::ferror(stdout)) g_stdout_error = EIO;
+  if (g_stdout_error == 0) return true;
+  std::fprintf(stderr, "moheng-cli: cannot write the output: %s\n", std::strerror(g_stdout_error));
+  return false;
+}
+
 void write_output(const Io& io, const Text& text) {
-  const std::string out = io.gbk ? text : codec::utf8(text);
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  write_stdout(io.gbk ? text : codec::utf8(text));
+  flush_stdout();
 }
 
 void write_part(const Io& io, const std::string& name, const Text& text) {
-  std::fputs(("== " + name + "\n").c_str(), stdout);
+  write_stdout("== " + name + "\n");
   write_output(io, text);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  write_stdout("\n");
+  flush_stdout();
 }
 
 void write_row(const Io& io, const std::vector<Text>& cells) {
   Text line;
   for (size_t i = 0; i < cells.size(); ++i) {
     if (i) line += '\t';
-    for (char c : cells[i]) {
-      switch (c) {
-        case '\\': line += "\\\\"; break;
-        case '\t': line += "\\t"; break;
-        case '\r': line += "\\r"; break;
-        case '\n': line += "\\n"; break;
-        default: line += c;
+    const Text& cell = cells[i];
+    // By character: the trail byte of a Chinese character may equal a backslash.
+    for (size_t k = 0; k < cell.size();) {
+      const size_t len = codec::char_length(cell, k);
+      const char c = cell[k];
+      if (len > 1) {
+        line.append(cell, k, len);
+      } else if (c == '\\') {
+        line += "\\\\";
+      } else if (c == '\t') {
+        line += "\\t";
+      } else if (c == '\r') {
+        line += "\\r";
+      } else if (c == '\n') {
+        line += "\\n";
+      } else {
+        line += c;
       }
+      k += len;
     }
   }
   line += '\n';

@@ -2,6 +2,7 @@
 // What every moheng-cli command shares: reading the input, options, and writing results.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "codec/types.h"
@@ -38,6 +39,15 @@ Io take_io_options(Args& args);
 Text read_input(const Io& io);
 // Converts an option value (UTF-8) to GBK.
 Text option_text(const std::string& utf8_value);
+// Every byte moheng-cli writes to standard output goes through these, so a failed or short write is
+// never lost: once one fails, later writes are skipped and finish_stdout reports it.
+void write_stdout(std::string_view bytes);
+void flush_stdout();
+// A usage text: on stderr when the command line was incomplete, else (asked for) on standard output.
+void write_usage(std::string_view text, bool on_stderr);
+// Flushes standard output; false, with the reason on stderr, when any write to it failed.
+bool finish_stdout();
+
 // Writes a GBK result to standard output (as UTF-8 unless --gbk), nothing added.
 void write_output(const Io& io, const Text& text);
 // Writes a part "== NAME", LF, the text, LF.

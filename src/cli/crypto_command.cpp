@@ -198,7 +198,7 @@ int precise(std::vector<std::string> raw) {
 int encrypt_command(std::vector<std::string> raw, const char* usage, const std::string& group,
                     int (*body)(Args& args, const Io& io)) {
   if (raw.empty() || raw[0] == "--help") {
-    std::fputs(usage, raw.empty() ? stderr : stdout);
+    write_usage(usage, raw.empty());
     return raw.empty() ? 2 : 0;
   }
   if (raw[0] != "encrypt") return usage_error("unknown " + group + " command: " + raw[0]);
@@ -283,7 +283,7 @@ int run_cipher(std::vector<std::string> raw) {
   const std::string command = raw[0];
   raw.erase(raw.begin());
   if (command == "--help") {
-    std::fputs(kCipherHelp, stdout);
+    write_stdout(kCipherHelp);
     return 0;
   }
   if (command == "encrypt") return one_call(crypto::Direction::Encrypt, std::move(raw));
@@ -301,7 +301,7 @@ int run_rsa2(std::vector<std::string> raw) {
 
 int run_codegen_cipher(std::vector<std::string> raw) {
   if (raw.empty() || raw[0] == "--help") {
-    std::fputs(kCodegenHelp, raw.empty() ? stderr : stdout);
+    write_usage(kCodegenHelp, raw.empty());
     return raw.empty() ? 2 : 0;
   }
   const std::string command = raw[0];

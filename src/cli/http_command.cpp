@@ -6,6 +6,7 @@
 #include "cli/cli_common.h"
 #include "cli/commands.h"
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 #include "foundation/settings.h"
 #include "foundation/snippet.h"
 #include "http/capture_analyzer.h"
@@ -13,7 +14,6 @@
 #include "http/code_targets.h"
 #include "http/request_codegen.h"
 #include "http/test_run.h"
-#include "http/text_ops.h"
 
 namespace cli {
 namespace {
@@ -162,10 +162,10 @@ std::string take_fields(Args& args, http::RequestPage& page) {
 }
 
 void write_bytes_part(const std::string& name, const Bytes& bytes) {
-  std::fputs(("== " + name + "\n").c_str(), stdout);
-  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  write_stdout("== " + name + "\n");
+  write_stdout(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  write_stdout("\n");
+  flush_stdout();
 }
 
 int send(Args& args, const Io& io) {
@@ -179,7 +179,7 @@ int send(Args& args, const Io& io) {
     return usage_error(e.empty() ? "http send takes no positional arguments" : e);
   }
   std::vector<std::string> parts;
-  for (const Text& p : http::split(printed, ",")) {
+  for (const Text& p : codec::split(printed, ",")) {
     static const char* const kParts[] = {"body", "headers", "cookie", "merged-cookie", "sent-headers", "status",
                                          "charset"};
     bool known = false;
@@ -289,7 +289,7 @@ int analyze(Args& args, const Io& io) {
 
 int run_http(std::vector<std::string> raw) {
   if (raw.empty() || raw[0] == "--help" || raw[0] == "-h") {
-    std::fputs(kHttpHelp, raw.empty() ? stderr : stdout);
+    write_usage(kHttpHelp, raw.empty());
     return raw.empty() ? 2 : 0;
   }
   const std::string command = raw[0];
@@ -303,14 +303,13 @@ int run_http(std::vector<std::string> raw) {
 
 int run_codegen_request(std::vector<std::string> raw) {
   if (!raw.empty() && (raw[0] == "--help" || raw[0] == "-h")) {
-    std::fputs(
+    write_stdout(
         "Usage: moheng-cli codegen request [field options] [--target T] [--gbk]   (field options as for http send)\n"
         "  --target e|curl|curl-cmd|python|csharp|fetch|go\n"
         "      e (default): the Easy Language snippet of the generate button; the others: the same request as\n"
         "      curl with bash or Windows cmd quoting, Python requests, C# HttpClient, JavaScript fetch (Node) or\n"
         "      Go net/http, written from what the test run sends (headers completed by the engine, cookies,\n"
-        "      proxy, upload body, redirect setting; body bytes exact, the address percent-encoded)\n",
-        stdout);
+        "      proxy, upload body, redirect setting; body bytes exact, the address percent-encoded)\n");
     return 0;
   }
   Args args(std::move(raw));

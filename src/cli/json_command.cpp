@@ -385,7 +385,7 @@ int run_json(std::vector<std::string> raw) {
     return 2;
   }
   if (raw[0] == "--help" || raw[0] == "-h") {
-    std::fputs(kJsonHelp, stdout);
+    write_stdout(kJsonHelp);
     return 0;
   }
   const std::string command = raw[0];
@@ -406,7 +406,7 @@ int run_json(std::vector<std::string> raw) {
 int run_codegen_json(std::vector<std::string> raw) {
   Args args(std::move(raw));
   if (args.flag("--help")) {
-    std::fputs("Usage: moheng-cli codegen json [--advanced]\n", stdout);
+    write_stdout("Usage: moheng-cli codegen json [--advanced]\n");
     return 0;
   }
   const bool advanced = args.flag("--advanced");

@@ -28,7 +28,8 @@ const char kHelp[] =
     "  script   load FILE | run FILE --call CALL [--engine system|v8] | format|compress|pack|unpack|jsfuck\n"
     "  codegen  request | regex simple|full | json [--advanced] | script --form N --label L | cipher ...\n"
     "\n"
-    "Exit status: 0 when the operation ran, 1 when it reported a failure, 2 for a usage error.\n"
+    "Exit status: 0 when the operation ran, 1 when it reported a failure or its output could not be\n"
+    "written (the reason goes to stderr), 2 for a usage error.\n"
     "'moheng-cli GROUP --help' lists a group's commands.\n";
 
 struct Group {
@@ -47,30 +48,24 @@ const Group kCodegen[] = {
     {"script", cli::run_codegen_script},   {"cipher", cli::run_codegen_cipher},
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  // The script engine (QJSEngine) needs an application object; the arguments were copied above,
-  // before Qt could take any of its own out of argv.
-  QCoreApplication app(argc, argv);
+int run(std::vector<std::string> args) {
   if (args.empty()) {
     std::fputs(kHelp, stderr);
     return 2;
   }
   if (args[0] == "--help" || args[0] == "-h") {
-    std::fputs(kHelp, stdout);
+    cli::write_stdout(kHelp);
     return 0;
   }
   if (args[0] == "--version") {
-    std::puts("moheng-cli 2.1.0");
+    cli::write_stdout("moheng-cli 2.1.0\n");
     return 0;
   }
   const std::string group = args[0];
   args.erase(args.begin());
   if (group == "codegen") {
     if (args.empty() || args[0] == "--help") {
-      std::fputs("Usage: moheng-cli codegen request|regex|json|script|cipher [OPTIONS]\n", args.empty() ? stderr : stdout);
+      cli::write_usage("Usage: moheng-cli codegen request|regex|json|script|cipher [OPTIONS]\n", args.empty());
       return args.empty() ? 2 : 0;
     }
     const std::string subject = args[0];
@@ -84,4 +79,17 @@ int main(int argc, char** argv) {
     if (group == g.name) return g.run(args);
   }
   return cli::usage_error("unknown group: " + group);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  // The script engine (QJSEngine) needs an application object; the arguments were copied above,
+  // before Qt could take any of its own out of argv.
+  QCoreApplication app(argc, argv);
+  const int status = run(std::move(args));
+  // An answer that did not reach its reader is a failure, whatever the command itself said.
+  if (!cli::finish_stdout()) return status != 0 ? status : 1;
+  return status;
 }

@@ -17,7 +17,9 @@ constexpr const char* kRegexHelp =
     "  match PATTERN [--case-sensitive] [--no-global] [--no-multiline]\n"
     "                           the page's match button on the input; one row per match:\n"
     "                           number, match, then one cell per group ('--' before a PATTERN\n"
-    "                           that starts with '-')\n"
+    "                           that starts with '-'); the page's messages go to stderr with\n"
+    "                           exit status 1, and a search that hit the engine's step or time\n"
+    "                           limit says so (\"匹配中止：...\"), never \"匹配失败\" (no match)\n"
     "  build --source S --pieces P\n"
     "                           the universal-expression builder; prints the expression\n";
 
@@ -79,7 +81,7 @@ int run_regex(std::vector<std::string> raw) {
     return 2;
   }
   if (raw[0] == "--help" || raw[0] == "-h") {
-    std::fputs(kRegexHelp, stdout);
+    write_stdout(kRegexHelp);
     return 0;
   }
   const std::string command = raw[0];
@@ -92,7 +94,7 @@ int run_regex(std::vector<std::string> raw) {
 int run_codegen_regex(std::vector<std::string> raw) {
   Args args(std::move(raw));
   if (args.flag("--help")) {
-    std::fputs("Usage: moheng-cli codegen regex simple|full\n", stdout);
+    write_stdout("Usage: moheng-cli codegen regex simple|full\n");
     return 0;
   }
   const Io io = take_io_options(args);

@@ -51,8 +51,13 @@ constexpr const char* kScriptHelp =
 void box_line(std::FILE* to, bool gbk, const Text& text) {
   const Text line = codec::gbk("-->") + text + "\r\n";
   const std::string out = gbk ? line : codec::utf8(line);
-  std::fwrite(out.data(), 1, out.size(), to);
-  std::fflush(to);
+  if (to == stdout) {
+    write_stdout(out);
+    flush_stdout();
+  } else {
+    std::fwrite(out.data(), 1, out.size(), to);
+    std::fflush(to);
+  }
 }
 
 struct Session {
@@ -167,7 +172,7 @@ int run_script(std::vector<std::string> args) {
     return 2;
   }
   if (args[0] == "--help") {
-    std::fputs(kScriptHelp, stdout);
+    write_stdout(kScriptHelp);
     return 0;
   }
   const std::string command = args[0];
@@ -182,7 +187,7 @@ int run_script(std::vector<std::string> args) {
 int run_codegen_script(std::vector<std::string> raw) {
   Args args(std::move(raw));
   if (args.flag("--help")) {
-    std::fputs("Usage: moheng-cli codegen script --form N --label LABEL\n", stdout);
+    write_stdout("Usage: moheng-cli codegen script --form N --label LABEL\n");
     return 0;
   }
   const Io io = take_io_options(args);

@@ -36,7 +36,7 @@ int run_text(std::vector<std::string> raw) {
     return 2;
   }
   if (raw[0] == "--help" || raw[0] == "-h") {
-    std::fputs(kTextHelp, stdout);
+    write_stdout(kTextHelp);
     return 0;
   }
   const std::string command = raw[0];

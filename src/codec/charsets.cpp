@@ -7,17 +7,11 @@
 #include <string>
 
 #include "codec/codecs.h"
+#include "codec/text_ops.h"
 #include "codec/unicode_units.h"
 
 namespace codec {
 namespace {
-
-std::string lower(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
 
 struct CloseConverter {
   void operator()(UConverter* c) const { ucnv_close(c); }
@@ -33,17 +27,17 @@ Text charset_of_bom(const Bytes& b) {
 }
 
 std::optional<Text> charset_to_gbk(const Bytes& bytes, std::string_view charset) {
-  const std::string name = lower(charset);
+  const std::string name = ascii_lower(charset);
   if (name.empty()) return std::nullopt;
   const Text bom = charset_of_bom(bytes);
   size_t skip = 0;
-  if (!bom.empty() && lower(bom) == (name == "utf8" ? "utf-8" : name)) skip = bom == "UTF-8" ? 3 : 2;
+  if (!bom.empty() && ascii_lower(bom) == (name == "utf8" ? "utf-8" : name)) skip = bom == "UTF-8" ? 3 : 2;
   const std::string_view data(reinterpret_cast<const char*>(bytes.data()) + skip, bytes.size() - skip);
   if (name == "gbk" || name == "gb2312" || name == "gb18030" || name == "x-gbk" || name == "cp936" ||
       name == "windows-936" || name == "euc-cn") {
     return Text(data);
   }
-  if (name == "utf-8" || name == "utf8") return units::to_gbk(units::from_utf8(data));
+  if (name == "utf-8" || name == "utf8") return units::utf8_to_gbk(data);
   // Pages that say Latin-1 are read as Windows-1252, as browsers do.
   const std::string icu_name = (name == "iso-8859-1" || name == "latin1" || name == "us-ascii") ? "windows-1252" : name;
   if (data.size() > 0x3FFFFFF0) return std::nullopt;  // ICU counts in 32-bit lengths

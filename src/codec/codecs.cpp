@@ -1,11 +1,9 @@
-#include <cctype>
 #include "codec/codecs.h"
 
 #include <array>
-#include <chrono>
 #include <cstring>
-#include <ctime>
 
+#include "codec/gbk_walk.h"
 #include "codec/unicode_units.h"
 
 namespace codec {
@@ -90,14 +88,6 @@ void encode_groups(const unsigned char* in, size_t n, char* out) {
   }
 }
 
-unsigned char ascii_lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + 32) : c; }
-
-Text lower_copy(const Text& t) {
-  Text out(t);
-  for (auto& c : out) c = static_cast<char>(ascii_lower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 std::u16string units_of(const Bytes& utf16, bool stop_at_zero) {
   std::u16string u;
   const size_t n = utf16.size() / 2;
@@ -164,15 +154,23 @@ Bytes utf8_to_utf16(const Bytes& utf8) {
   return out;
 }
 
-Text gbk_to_utf8(const Text& text) { return units::to_utf8(units::from_gbk(text)); }
+Text gbk_to_utf8(const Text& text) { return units::gbk_to_utf8(text); }
 
-Bytes gbk_to_utf8_bytes(const Text& text) { return utf16_to_utf8(gbk_to_utf16(text, false)); }
+Bytes gbk_to_utf8_bytes(const Text& text) {
+  if (text.empty()) return {};
+  // A zero byte inside the text zeroes everything after it; the round through UTF-16 says how.
+  if (text.find('\0') != Text::npos) return utf16_to_utf8(gbk_to_utf16(text, false));
+  const std::string s = units::gbk_to_utf8(text);
+  Bytes out(s.size() + 1, 0);
+  std::memcpy(out.data(), s.data(), s.size());
+  return out;
+}
 
-Text utf8_to_gbk(const Text& utf8_text) { return units::to_gbk(units::from_utf8(up_to_zero(utf8_text))); }
+Text utf8_to_gbk(const Text& utf8_text) { return units::utf8_to_gbk(up_to_zero(utf8_text)); }
 
 Text utf8_bytes_to_gbk(const Bytes& utf8) {
   const std::string_view s(reinterpret_cast<const char*>(utf8.data()), utf8.size());
-  Text t = units::to_gbk(units::from_utf8(s));
+  Text t = units::utf8_to_gbk(s);
   const size_t z = t.find('\0');
   if (z != Text::npos) t.resize(z);
   return t;
@@ -242,21 +240,19 @@ Text base64_encode(const Bytes& bytes) {
 }
 
 Bytes base64_decode(const Text& input, bool strip_zeros) {
-  // Blanks (ASCII and the GBK full-width pair A1 A1) go first, then every CR LF pair; tabs and lone
-  // line feeds stay and end their group like any foreign character.
+  // Blanks (ASCII and the GBK full-width blank A1 A1, a character of its own) go first, then every
+  // CR LF pair; tabs and lone line feeds stay and end their group like any foreign character.
   const Text* src = &input;
   Text cleaned;
   const bool needs_cleaning = input.find(' ') != Text::npos || input.find("\xA1\xA1") != Text::npos ||
                               input.find("\r\n") != Text::npos;
   if (needs_cleaning) {
     cleaned.reserve(input.size());
-    for (size_t i = 0; i < input.size(); ++i) {
-      if (input[i] == ' ') continue;
-      if (input[i] == '\xA1' && i + 1 < input.size() && input[i + 1] == '\xA1') {
-        ++i;
-        continue;
-      }
-      cleaned.push_back(input[i]);
+    for (size_t i = 0; i < input.size();) {
+      const size_t len = char_length(input, i);
+      const bool blank = (len == 1 && input[i] == ' ') || (len == 2 && input.compare(i, 2, "\xA1\xA1") == 0);
+      if (!blank) cleaned.append(input, i, len);
+      i += len;
     }
     Text without_crlf;
     without_crlf.reserve(cleaned.size());
@@ -392,6 +388,8 @@ int hex_value(std::string_view text) {
   return static_cast<int>(v);
 }
 
+int hex_digit(char32_t c) { return c < 256 && kHexDigit[c] >= 0 ? kHexDigit[c] : -1; }
+
 Bytes hex_to_bytes(const Text& text) {
   const size_t n = text.size();
   Bytes out((n + 1) / 2);
@@ -430,127 +428,6 @@ Text byte_to_hex(int n) {
   } while (v != 0);
   if (digits.size() % 2 == 1) digits.insert(digits.begin(), '0');
   return digits;
-}
-
-size_t find_text(const Text& text, const Text& marker, size_t start, bool ignore_case) {
-  if (marker.empty() || start == 0 || start > text.size()) return 0;
-  size_t at;
-  if (ignore_case) {
-    at = lower_copy(text).find(lower_copy(marker), start - 1);
-  } else {
-    at = text.find(marker, start - 1);
-  }
-  return at == Text::npos ? 0 : at + 1;
-}
-
-Text text_left_of(const Text& text, const Text& marker, int start, bool ignore_case) {
-  const size_t p = find_text(text, marker, start <= 0 ? 1 : static_cast<size_t>(start), ignore_case);
-  return p == 0 ? Text() : text.substr(0, p - 1);
-}
-
-Text text_right_of(const Text& text, const Text& marker, int from, bool use_from, bool ignore_case) {
-  if (marker.empty() || text.empty()) return {};
-  // The last occurrence starting at or before the search position.
-  size_t limit = text.size() - 1;
-  if (use_from) {
-    if (from <= 0) return {};
-    limit = std::min(limit, static_cast<size_t>(from) - 1);
-  }
-  const size_t at = ignore_case ? lower_copy(text).rfind(lower_copy(marker), limit) : text.rfind(marker, limit);
-  if (at == Text::npos) return {};
-  return text.substr(at + marker.size());
-}
-
-Text text_between(const Text& text, const Text& left, const Text& right, int start, bool ignore_case) {
-  static const Text kQuoteToken = "#\xD2\xFD\xBA\xC5";  // "#引号" in GBK
-  const Text l = replace_pairs(left, {{kQuoteToken, "\""}});
-  const Text r = replace_pairs(right, {{kQuoteToken, "\""}});
-  const size_t p = find_text(text, l, start <= 0 ? 1 : static_cast<size_t>(start), ignore_case);
-  if (p == 0) return {};
-  const size_t content = p + l.size();  // 1-based
-  if (content > text.size()) return {};
-  const size_t q = find_text(text, r, content, ignore_case);
-  if (q == 0) return {};
-  return text.substr(content - 1, q - content);
-}
-
-Text timestamp_text(bool ten_digits) {
-  using namespace std::chrono;
-  const auto now = system_clock::now();
-  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count();
-  // Unix time, whatever the local zone: servers that check request time stamps compare with it.
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "%lld%03d", static_cast<long long>(ms / 1000), static_cast<int>(ms % 1000));
-  Text t(buf);
-  if (ten_digits && t.size() > 10) t.resize(10);
-  return t;
-}
-
-namespace {
-
-// Marks the bytes of a GBK text at which a character starts (a lead byte 0x81-0xFE takes the next byte along).
-std::vector<bool> gbk_char_starts(const Text& t) {
-  std::vector<bool> starts(t.size() + 1, false);
-  size_t i = 0;
-  while (i < t.size()) {
-    starts[i] = true;
-    const auto b = static_cast<unsigned char>(t[i]);
-    i += (b >= 0x81 && b <= 0xFE && i + 1 < t.size()) ? 2 : 1;
-  }
-  starts[t.size()] = true;
-  return starts;
-}
-
-// Compares character by character: ASCII letters without regard to case, double-byte characters exactly.
-bool gbk_equal_at(const Text& hay, size_t at, const Text& needle) {
-  size_t i = 0;
-  while (i < needle.size()) {
-    const auto b = static_cast<unsigned char>(needle[i]);
-    if (b >= 0x81 && b <= 0xFE && i + 1 < needle.size()) {
-      if (hay[at + i] != needle[i] || hay[at + i + 1] != needle[i + 1]) return false;
-      i += 2;
-    } else {
-      const auto h = static_cast<unsigned char>(hay[at + i]);
-      if (std::tolower(h) != std::tolower(b)) return false;
-      i += 1;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
-Text replace_pairs(const Text& text, const std::vector<ReplacePair>& pairs) {
-  Text cur = text;
-  for (const auto& [find, repl] : pairs) {
-    if (find.empty() || cur.size() < find.size()) continue;
-    // A match must begin and end on character boundaries, so a find text never matches the
-    // trail byte of a Chinese character (which would corrupt it).
-    const Text hay = lower_copy(cur);
-    const Text needle = lower_copy(find);
-    size_t at = hay.find(needle);
-    if (at == Text::npos) continue;
-    const std::vector<bool> starts = gbk_char_starts(cur);
-    Text out;
-    out.reserve(cur.size());
-    size_t from = 0;
-    bool replaced = false;
-    while (at != Text::npos) {
-      if (starts[at] && starts[at + find.size()] && gbk_equal_at(cur, at, find)) {
-        out.append(cur, from, at - from);
-        out.append(repl);
-        from = at + find.size();
-        replaced = true;
-        at = hay.find(needle, from);
-      } else {
-        at = hay.find(needle, at + 1);
-      }
-    }
-    if (!replaced) continue;
-    out.append(cur, from, Text::npos);
-    cur.swap(out);
-  }
-  return cur;
 }
 
 }  // namespace codec

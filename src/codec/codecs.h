@@ -1,11 +1,12 @@
 #pragma once
 // The text and byte codecs every page converts through: GBK, UTF-8 and UTF-16, URL percent-coding,
-// Base64, hexadecimal, and the small text helpers the code generators share. All are pure functions
-// that report failure by an empty result.
+// Base64 and hexadecimal (the small text helpers are in text_ops.h, included here). All are pure
+// functions that report failure by an empty result.
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "codec/text_ops.h"
 #include "codec/types.h"
 
 namespace codec {
@@ -17,7 +18,8 @@ Text bytes_to_text(const Bytes& bytes);  // the bytes up to the first zero byte
 // ---- GBK, UTF-16LE, UTF-8
 // UTF-16LE units of the text read as GBK, then one zero unit unless drop_terminator; "" gives empty bytes.
 Bytes gbk_to_utf16(const Text& text, bool drop_terminator);
-// The units up to the first zero unit, precomposed, in GBK; characters GBK cannot hold become "?".
+// The units up to the first zero unit, precomposed, in GBK; a character GBK cannot hold is written as
+// its four-byte GB18030 sequence (U+FFFD and surrogate halves as "?").
 Text utf16_to_gbk(const Bytes& utf16);
 // UTF-8 of all units; from the first zero unit on every byte is zero (the length stays).
 Bytes utf16_to_utf8(const Bytes& utf16);
@@ -54,26 +56,8 @@ Bytes base64_decode_fast(const Bytes& text);
 // ---- hexadecimal
 Bytes hex_to_bytes(const Text& text);  // two characters a byte, one at the end of an odd-length text
 int hex_value(std::string_view text);  // value of a run of hex digits; a non-digit counts as -1
+int hex_digit(char32_t c);             // 0-15 for a hex digit (either case), else -1
 Text bytes_to_hex(const Bytes& bytes);  // two upper-case digits a byte
 Text byte_to_hex(int n);               // upper-case digits, an even count of them
-
-// ---- text helpers (positions count bytes from 1)
-// The text before the first marker found at or after start; "" when not found.
-Text text_left_of(const Text& text, const Text& marker, int start, bool ignore_case);
-// The text after the last marker found at or before position from (the end unless use_from).
-Text text_right_of(const Text& text, const Text& marker, int from, bool use_from, bool ignore_case);
-// The text between the first left marker (from start) and the next right marker; "#引号" in a marker
-// stands for a double quote.
-Text text_between(const Text& text, const Text& left, const Text& right, int start, bool ignore_case);
-// The current time stamp: 13 digits (milliseconds) or the first 10 (seconds).
-Text timestamp_text(bool ten_digits);
-
-// Applies the pairs in order, each replacing every occurrence of its find text with ASCII case
-// ignored; an empty find text does nothing. Generators pass up to 15 pairs; more are applied too.
-using ReplacePair = std::pair<Text, Text>;
-Text replace_pairs(const Text& text, const std::vector<ReplacePair>& pairs);
-
-// Plain substring search (1-based position, 0 when absent), optionally ignoring ASCII case.
-size_t find_text(const Text& text, const Text& marker, size_t start, bool ignore_case);
 
 }  // namespace codec

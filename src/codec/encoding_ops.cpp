@@ -1,23 +1,16 @@
 #include "codec/encoding_ops.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "codec/codecs.h"
 #include "codec/digest.h"
 #include "codec/escape_codecs.h"
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 
 namespace codec {
 namespace {
 
 Text line(const char* utf8_label, const Text& value) { return gbk(utf8_label) + value + "\r\n"; }
 Text line(const Text& value) { return value + "\r\n"; }
-
-Text lower(Text t) {
-  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return t;
-}
 
 // Characters 9 to 24: the middle half of a 32-digit digest.
 Text middle(const Text& digest) { return digest.size() >= 24 ? digest.substr(8, 16) : Text(); }
@@ -47,7 +40,7 @@ Text digest_lines(const Text& input) {
   const Bytes data = text_to_bytes(input);
   const Text md4 = digest_hex(DigestAlgorithm::Md4, data);
   const Text md5_upper = digest_hex(DigestAlgorithm::Md5, data);
-  const Text md5_lower = lower(md5_upper);
+  const Text md5_lower = ascii_lower(md5_upper);
   return line("MD4：", md4) + line("MD5(32)：", md5_lower) + line("MD5(16)：", middle(md5_lower)) +
          line("MD5(32)_中文：", md5_upper) + line("MD5(16)_中文：", middle(md5_upper));
 }

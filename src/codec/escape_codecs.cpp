@@ -4,6 +4,8 @@
 #include <string>
 
 #include "codec/codecs.h"
+#include "codec/gbk_walk.h"
+#include "codec/text_ops.h"
 #include "codec/unicode_units.h"
 
 namespace codec {
@@ -12,41 +14,7 @@ namespace {
 const Text kCurlyQuote = "\xA1\xAF";  // "’" in GBK: stands in for "'" inside the script literal
 const Text kLineMarker = "{$}";
 
-// Every occurrence, case kept (unlike replace_pairs): "\u" must not catch "\U".
-Text replace_all(const Text& text, const Text& find, const Text& repl) {
-  size_t at = text.find(find);
-  if (at == Text::npos) return text;
-  Text out;
-  out.reserve(text.size());
-  size_t from = 0;
-  while (at != Text::npos) {
-    out.append(text, from, at - from);
-    out.append(repl);
-    from = at + find.size();
-    at = text.find(find, from);
-  }
-  out.append(text, from, Text::npos);
-  return out;
-}
-
-int hex_digit(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
 bool is_line_terminator(char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; }
-
-void push_code_point(std::u16string& out, uint32_t cp) {
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-    out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-  } else {
-    out.push_back(static_cast<char16_t>(cp));
-  }
-}
 
 // The value of a single-quoted string literal whose body is `body`, read by the rules of our script
 // engine; nullopt where it reports a syntax error (a raw line end, a malformed or octal escape, or a
@@ -96,7 +64,7 @@ std::optional<std::u16string> string_literal(const std::u16string& body) {
             ++k;
           }
           if (k == i + 1 || k >= n || body[k] != u'}') return std::nullopt;
-          push_code_point(out, cp);
+          units::append_units(out, cp);
           i = k + 1;
           break;
         }
@@ -153,14 +121,15 @@ std::u16string unescape_units(const std::u16string& s) {
 }
 
 // ECMAScript's escape: letters, digits and @*_+-./ stay, other units below 256 become %XX, the
-// rest %uXXXX, upper-case digits.
-std::u16string escape_units(const std::u16string& s) {
+// rest %uXXXX, upper-case digits. keep_quote leaves "'" as it is, as the page always has.
+std::u16string escape_units(const std::u16string& s, bool keep_quote = false) {
   static const char16_t kDigits[] = u"0123456789ABCDEF";
   std::u16string out;
   out.reserve(s.size() * 3);
   for (const char16_t c : s) {
     const bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-                      c == u'@' || c == u'*' || c == u'_' || c == u'+' || c == u'-' || c == u'.' || c == u'/';
+                      c == u'@' || c == u'*' || c == u'_' || c == u'+' || c == u'-' || c == u'.' || c == u'/' ||
+                      (keep_quote && c == u'\'');
     if (keep) {
       out.push_back(c);
     } else if (c < 256) {
@@ -204,7 +173,7 @@ Text js_unescape_using(const Text& text, const ScriptStep& engine_unescape) {
   // Line breaks and quotes would end the script's string literal, so they travel as markers.
   Text t = replace_all(text, "\r\n", kLineMarker);
   if (!t.empty() && t[0] == '\r') t.erase(0, 1);
-  if (t.find("\\u") != Text::npos) t = replace_all(t, "\\u", "%u");
+  if (contains(t, "\\u")) t = replace_all(t, "\\u", "%u");
   t = replace_all(t, "'", kCurlyQuote);
   Text r = engine_unescape(t);
   if (r.empty()) r = percent_u_fallback_decode(t);
@@ -213,14 +182,23 @@ Text js_unescape_using(const Text& text, const ScriptStep& engine_unescape) {
 }
 
 Text js_escape_using(const Text& text, const ScriptStep& engine_escape) {
-  const Text r = engine_escape(replace_all(text, "'", kCurlyQuote));
-  // The stand-in quote comes back escaped; the caller sees its own quote again.
-  return replace_all(r, "%u2019", "'");
+  // Every unit as a \u escape, so the literal's value is the text itself whatever it holds (quotes,
+  // backslashes, line breaks).
+  static const char kDigits[] = "0123456789ABCDEF";
+  Text literal;
+  for (const char16_t c : units::from_gbk(text))
+    literal += {'\\', 'u', kDigits[c >> 12], kDigits[(c >> 8) & 15], kDigits[(c >> 4) & 15], kDigits[c & 15]};
+  // "%27" only ever stands for a quote: every "%" of the text itself comes out as "%25".
+  return replace_all(engine_escape(literal), "%27", "'");
 }
 
 Text js_unescape(const Text& text) { return js_unescape_using(text, script_unescape); }
 
-Text js_escape(const Text& text) { return js_escape_using(text, script_escape); }
+Text js_escape(const Text& text) {
+  // escape's result is ASCII, so its units are its bytes.
+  const std::u16string r = escape_units(units::from_gbk(text), /*keep_quote=*/true);
+  return Text(r.begin(), r.end());
+}
 
 Text percent_u_fallback_decode(const Text& t) {
   const Text prefix = text_left_of(t, "%u", 1, false);
@@ -261,12 +239,12 @@ Text html_entity_encode(const Text& text) {
 }
 
 Text html_entity_decode(const Text& text) {
-  size_t at = text.find("&#");
+  size_t at = find_chars(text, "&#");
   if (at == Text::npos) return {};
   std::u16string units;
   while (at != Text::npos) {
     size_t i = at + 2;
-    const size_t next = text.find("&#", i);
+    const size_t next = find_chars(text, "&#", i);
     const size_t end = next == Text::npos ? text.size() : next;
     uint32_t v = 0;
     while (i < end && text[i] >= '0' && text[i] <= '9') v = (v * 10 + static_cast<uint32_t>(text[i++] - '0')) & 0xFFFF;

@@ -9,7 +9,8 @@ namespace codec {
 
 // Decodes "\u" escapes, "%u" escapes and "%" escapes; line breaks and single quotes survive.
 Text js_unescape(const Text& text);
-// What JavaScript's escape writes, except that single quotes stay "'".
+// What JavaScript's escape writes for the text itself (line breaks, backslashes and all), except that
+// single quotes stay "'".
 Text js_escape(const Text& text);
 // Best-effort "%u"/"%" decoding without a script engine; js_unescape falls back to it.
 Text percent_u_fallback_decode(const Text& text);
@@ -27,6 +28,7 @@ Text script_unescape(const Text& literal);
 Text script_escape(const Text& literal);
 
 // js_unescape and js_escape with another engine step (tests run them through a real script engine).
+// The escape step gets a literal that spells every unit of the text as a \u escape.
 using ScriptStep = std::function<Text(const Text& literal)>;
 Text js_unescape_using(const Text& text, const ScriptStep& engine_unescape);
 Text js_escape_using(const Text& text, const ScriptStep& engine_escape);

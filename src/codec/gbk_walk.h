@@ -5,6 +5,7 @@
 // for ASCII punctuation in program text steps with these functions so no trail byte is ever taken
 // for the character it happens to equal.
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 
 namespace codec {
@@ -26,20 +27,48 @@ inline size_t char_length(std::string_view text, size_t pos) {
   return 1;
 }
 
+// Moves boundary (a character start) forward by whole characters until it reaches or passes pos;
+// true when pos itself is a character start.
+inline bool walk_to(std::string_view text, size_t& boundary, size_t pos) {
+  while (boundary < pos) boundary += char_length(text, boundary);
+  return boundary == pos;
+}
+
+// True when the bytes [pos, pos + n) are whole characters; pos must be a character start.
+inline bool whole_chars(std::string_view text, size_t pos, size_t n) {
+  size_t k = pos;
+  return walk_to(text, k, pos + n);
+}
+
 // The first position at or after from where the ASCII character ch stands as a character of its
 // own; npos when there is none. from must be a character start.
 inline size_t find_ascii(std::string_view text, char ch, size_t from = 0) {
-  for (size_t i = from; i < text.size(); i += char_length(text, i))
-    if (text[i] == ch) return i;
+  size_t boundary = from;
+  while (from < text.size()) {
+    const void* hit = std::memchr(text.data() + from, ch, text.size() - from);
+    if (!hit) break;
+    const size_t at = static_cast<size_t>(static_cast<const char*>(hit) - text.data());
+    if (walk_to(text, boundary, at)) return at;
+    from = boundary;
+  }
   return std::string_view::npos;
 }
 
-// The first position at or after from where needle starts on a character boundary; npos when
-// absent. from must be a character start; an empty needle is found at from.
+// The last position where the ASCII character ch stands as a character of its own; npos when none.
+inline size_t find_last_ascii(std::string_view text, char ch) {
+  size_t last = std::string_view::npos;
+  for (size_t at = find_ascii(text, ch); at != std::string_view::npos; at = find_ascii(text, ch, at + 1)) last = at;
+  return last;
+}
+
+// The first position at or after from where needle stands as whole characters; npos when absent.
+// from must be a character start; an empty needle is found at from.
 inline size_t find_chars(std::string_view text, std::string_view needle, size_t from = 0) {
   if (needle.empty()) return from <= text.size() ? from : std::string_view::npos;
-  for (size_t i = from; i + needle.size() <= text.size(); i += char_length(text, i))
-    if (text.compare(i, needle.size(), needle) == 0) return i;
+  size_t boundary = from;
+  for (size_t at = text.find(needle, from); at != std::string_view::npos; at = text.find(needle, at + 1)) {
+    if (walk_to(text, boundary, at) && whole_chars(text, at, needle.size())) return at;
+  }
   return std::string_view::npos;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
-// The one crossing between widget text (QString) and the program's GBK Text.
+// The crossing between widget text (QString) and the program's GBK Text, through the one converter
+// of unicode_units.h.
 #include <QString>
 #include <string_view>
 
@@ -7,9 +8,11 @@
 
 namespace codec {
 
-// GBK bytes (code page 936, 0x80 = euro) to a QString; bytes that are not GBK become U+FFFD.
+// Program text (GBK, 0x80 = euro, four-byte GB18030 sequences) to a QString; bytes that are no
+// character become U+FFFD.
 QString to_qstring(const Text& gbk);
-// A QString to GBK bytes; characters GBK cannot hold become "?" as the platform's converter does.
+// A QString to program text, precomposed first; a character GBK cannot hold becomes its four-byte
+// GB18030 sequence, a surrogate half without its partner "?".
 Text from_qstring(const QString& s);
 
 // Literals in our sources are UTF-8; the program's texts are GBK. gbk("…") converts a literal,

@@ -14,9 +14,9 @@
 
 #include "codec/codecs.h"
 #include "codec/qt_text.h"
+#include "codec/unicode_units.h"
 #include "crypto/js_aes.h"
 #include "crypto/openssl_context.h"
-#include "crypto/text_bridge.h"
 
 namespace crypto {
 namespace {
@@ -556,7 +556,8 @@ struct Utf8Data {
     if (all_ascii(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
       bytes = view_of(text);
     } else {
-      converted = text_utf8(text);
+      const std::string utf8 = codec::units::gbk_to_utf8(text);
+      converted.assign(utf8.begin(), utf8.end());
       bytes = converted;
     }
   }
@@ -566,8 +567,9 @@ constexpr unsigned char kSaltMarker[8] = {'S', 'a', 'l', 't', 'e', 'd', '_', '_'
 
 // The plaintext of decrypted bytes: empty unless it is UTF-8, as the script's decoding demands.
 Text plaintext_text(const Bytes& plain) {
-  if (!strict_utf8(plain.data(), plain.size())) return {};
-  return utf8_to_text(plain.data(), plain.size());
+  const std::string_view utf8(reinterpret_cast<const char*>(plain.data()), plain.size());
+  if (!codec::units::is_valid_utf8(utf8)) return {};
+  return codec::utf8_to_gbk(Text(utf8));
 }
 
 }  // namespace
@@ -614,7 +616,7 @@ WordBytes key_material_utf8(ByteView bytes) {
 }
 
 WordBytes key_material_from_text(const Text& text, bool is_hex) {
-  if (is_hex) return parse_hex(text_units(text));
+  if (is_hex) return parse_hex(codec::units::from_gbk(text));
   return key_material_utf8(Utf8Data(text).bytes);
 }
 
@@ -625,7 +627,7 @@ Bytes library_base64_bytes(const Text& data) {
   // Clean Base64 (the usual case) reads as standard Base64 does, four characters at a time; only a
   // foreign character needs the script's own arithmetic.
   for (std::size_t i = 0; i < r; ++i) {
-    if (index[p[i]] < 0) return library_base64_slow(text_units(data));
+    if (index[p[i]] < 0) return library_base64_slow(codec::units::from_gbk(data));
   }
   const std::size_t groups = r / 4, rest = r % 4;
   Bytes out(groups * 3 + (rest == 2 ? 1 : rest == 3 ? 2 : 0));

@@ -20,17 +20,6 @@ namespace {
 const Text kHeader = "-----BEGIN PUBLIC KEY-----";
 const Text kFooter = "-----END PUBLIC KEY-----";
 
-// Key texts are walked by character: a GBK character whose second byte is "\\" must not start an
-// escaped line break.
-void replace_all(Text& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = codec::find_chars(text, from); at != std::string_view::npos;
-       at = codec::find_chars(text, from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-}
-
-bool contains(const Text& text, std::string_view what) { return codec::find_chars(text, what) != std::string_view::npos; }
-
 // One DER element: tag, length and content as the key reader accepts them.
 struct Element {
   unsigned char tag = 0;
@@ -101,23 +90,15 @@ struct ParamFree {
   void operator()(OSSL_PARAM* p) const { OSSL_PARAM_free(p); }
 };
 
-// Whether the text's last character is an "n" after a backslash that is a character of its own.
-bool ends_with_escaped_break(const Text& text) {
-  std::size_t last = std::string_view::npos, before = std::string_view::npos;
-  for (std::size_t i = 0; i < text.size(); i += codec::char_length(text, i)) {
-    before = last;
-    last = i;
-  }
-  return before != std::string_view::npos && text[before] == '\\' && text[last] == 'n' && last == before + 1;
-}
-
 }  // namespace
 
 Text normalise_key_text(const Text& key) {
   Text text = key;
-  if (!ends_with_escaped_break(text)) text += "\\n";
-  if (!contains(text, "BEGIN")) text = kHeader + "\\n" + text + kFooter;
-  replace_all(text, "\\n", "\n");
+  // Key texts are walked by character: a GBK character whose second byte is "\\" starts no escaped
+  // line break.
+  if (!codec::ends_with(text, "\\n")) text += "\\n";
+  if (!codec::contains(text, "BEGIN")) text = kHeader + "\\n" + text + kFooter;
+  text = codec::replace_all(text, "\\n", "\n");
   return text;
 }
 
@@ -130,7 +111,7 @@ Bytes pem_to_der(const Text& pem) {
     const Text label = pem.substr(first + 5, second - first - 5);
     const Text header = "-----" + label + "-----";
     Text footer = header;
-    replace_all(footer, "BEGIN", "END");
+    footer = codec::replace_all(footer, "BEGIN", "END");
     const std::size_t h = codec::find_chars(pem, header);
     if (h == std::string_view::npos) return {};
     const std::size_t start = h + header.size();

@@ -8,7 +8,7 @@
 #include "codec/codecs.h"
 #include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
-#include "crypto/text_bridge.h"
+#include "codec/unicode_units.h"
 
 namespace crypto {
 
@@ -207,7 +207,8 @@ class Search {
     wider_stage_ = true;
     const std::vector<Variant> keys = variants(key_, algorithm_, true);
     const std::vector<Variant> ivs = variants(iv_, algorithm_, false);
-    const Bytes plain = direction_ == Direction::Encrypt ? text_utf8(data_) : Bytes();
+    const std::string utf8 = direction_ == Direction::Encrypt ? codec::units::gbk_to_utf8(data_) : std::string();
+    const Bytes plain(utf8.begin(), utf8.end());
     for (bool hex : {false, true}) {
       // Hexadecimal ciphertext is tried only where the text it would be read from is hexadecimal.
       if (hex && !clean_hex(direction_ == Direction::Encrypt ? expected_ : data_)) continue;

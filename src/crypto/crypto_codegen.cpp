@@ -25,14 +25,6 @@ const char* const kHexArguments = ",{hexkey}, {hexkiv}, , )";
 const char* const kBase64Line = "局部_结果=编码_BASE64解码 (局部_结果)";
 const char* const kHexLine = "局部_结果=字节集_到十六进制 (编码_BASE64解码 (局部_结果))";
 
-// Replaces every occurrence, letter case respected. Used on templates only.
-Text replace_exact(Text text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != Text::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
-
 // Fills a template's placeholders in one pass: a value is never searched again, so the key, data
 // and IV the user tested reach the snippet exactly as they are, whatever they contain.
 Text fill(const Text& tmpl, const std::vector<std::pair<const char*, Text>>& values) {
@@ -70,10 +62,10 @@ Text hex_data_value(const Text& hex) { return codec::gbk("编码_BASE64编码 (�
 // in, so a key such as "myAESkey" or data such as "加密数据" stays as the user typed it.
 Text cipher_template(bool decrypt, Algorithm algorithm, bool hex_arguments) {
   Text t = codec::gbk(kCipherTemplate);
-  if (decrypt) t = replace_exact(t, codec::gbk("加密"), codec::gbk("解密"));
-  if (algorithm != Algorithm::AES) t = replace_exact(t, "AES", algorithm_word(algorithm));
+  if (decrypt) t = codec::replace_all(t, codec::gbk("加密"), codec::gbk("解密"));
+  if (algorithm != Algorithm::AES) t = codec::replace_all(t, "AES", algorithm_word(algorithm));
   // Every ")" of the template gains the two hex flags and two empty arguments.
-  if (hex_arguments) t = replace_exact(t, ")", kHexArguments);
+  if (hex_arguments) t = codec::replace_all(t, ")", kHexArguments);
   return t;
 }
 

@@ -1,44 +1,27 @@
 #include "foundation/settings.h"
 
-#include <strings.h>
-
 #include <cstdlib>
 #include <string_view>
 #include <vector>
 
+#include "codec/gbk_walk.h"
+#include "codec/text_ops.h"
 #include "foundation/paths.h"
 
 namespace app {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
+using codec::trim_blanks;
 
+// Section and key names compare without ASCII letter case, character by character.
 bool same_name(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && strncasecmp(a.data(), b.data(), a.size()) == 0;
+  return a.size() == b.size() && codec::matches_at(a, 0, b, true);
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(std::move(line));
-    start = end + 1;
-  }
-  return lines;
-}
-
-bool section_header(std::string_view line, std::string_view* name) {
-  line = trim(line);
-  if (line.size() < 2 || line.front() != '[' || line.back() != ']') return false;
-  *name = trim(line.substr(1, line.size() - 2));
+bool section_header(std::string_view line, Text* name) {
+  const Text t = trim_blanks(line);
+  if (t.size() < 2 || t.front() != '[' || !codec::ends_with(t, "]")) return false;
+  *name = trim_blanks(std::string_view(t).substr(1, t.size() - 2));
   return true;
 }
 
@@ -50,16 +33,16 @@ Text ini_read(const std::string& path, const Text& section, const Text& key, boo
   std::string text = read_file(path, &ok);
   if (!ok) return {};
   bool in_section = false;
-  for (const std::string& line : split_lines(text)) {
-    std::string_view name;
+  for (const Text& line : codec::split_lines(text)) {
+    Text name;
     if (section_header(line, &name)) {
       in_section = same_name(name, section);
       continue;
     }
     if (!in_section) continue;
-    size_t eq = line.find('=');
+    const size_t eq = codec::find_ascii(line, '=');
     if (eq == std::string::npos) continue;
-    if (same_name(trim(std::string_view(line).substr(0, eq)), key)) {
+    if (same_name(trim_blanks(std::string_view(line).substr(0, eq)), key)) {
       if (found) *found = true;
       // The value is kept as written (a single blank is a value), only the line end goes.
       return line.substr(eq + 1);
@@ -70,29 +53,29 @@ Text ini_read(const std::string& path, const Text& section, const Text& key, boo
 
 bool ini_write(const std::string& path, const Text& section, const Text& key, const Text& value) {
   std::string text = read_file(path);
-  std::vector<std::string> lines = split_lines(text);
+  std::vector<Text> lines = codec::split_lines(text);
   const std::string entry = key + "=" + value;
   int section_line = -1;
   int insert_at = -1;
   bool done = false;
   for (size_t i = 0; i < lines.size() && !done; ++i) {
-    std::string_view name;
+    Text name;
     if (section_header(lines[i], &name)) {
       if (section_line >= 0) break;  // left our section without finding the key
       if (same_name(name, section)) section_line = static_cast<int>(i);
       continue;
     }
     if (section_line < 0) continue;
-    if (!trim(lines[i]).empty()) insert_at = static_cast<int>(i) + 1;
-    size_t eq = lines[i].find('=');
-    if (eq != std::string::npos && same_name(trim(std::string_view(lines[i]).substr(0, eq)), key)) {
+    if (!trim_blanks(lines[i]).empty()) insert_at = static_cast<int>(i) + 1;
+    const size_t eq = codec::find_ascii(lines[i], '=');
+    if (eq != std::string::npos && same_name(trim_blanks(std::string_view(lines[i]).substr(0, eq)), key)) {
       lines[i] = entry;
       done = true;
     }
   }
   if (!done) {
     if (section_line < 0) {
-      if (!lines.empty() && !trim(lines.back()).empty()) lines.emplace_back();
+      if (!lines.empty() && !trim_blanks(lines.back()).empty()) lines.emplace_back();
       lines.push_back("[" + section + "]");
       lines.push_back(entry);
     } else {

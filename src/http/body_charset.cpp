@@ -4,9 +4,14 @@
 
 #include "codec/charsets.h"
 #include "codec/qt_text.h"
-#include "http/text_ops.h"
+#include "codec/text_ops.h"
 
 namespace http {
+
+using codec::ascii_lower;
+using codec::find_nocase;
+using codec::split;
+
 namespace {
 
 // The value after "charset=" at pos: quotes dropped, ending at a quote, blank, ';', '>' or '/'.

@@ -1,10 +1,17 @@
 #include "http/capture_analyzer.h"
 
 #include "codec/gbk_walk.h"
+#include "codec/text_ops.h"
 #include "http/request_assembly.h"
-#include "http/text_ops.h"
 
 namespace http {
+
+using codec::contains;
+using codec::split;
+using codec::text_left_of;
+using codec::text_right_of;
+using codec::trim_blanks;
+
 namespace {
 
 Text with_crlf(const Text& text) {

@@ -7,11 +7,16 @@
 #include "codec/codecs.h"
 #include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 #include "http/js_literal.h"
 #include "http/shell_words.h"
-#include "http/text_ops.h"
 
 namespace http {
+
+using codec::ascii_lower;
+using codec::split;
+using codec::trim_blanks;
+
 namespace {
 
 // A request read from any of the structured formats, before it is spread over the page's fields.
@@ -65,6 +70,14 @@ void fill_fields(const Draft& d, CaptureReading& out) {
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
+// Where the file name starts in a path: after its last '/' or '\\' standing as a character.
+size_t after_last_separator(std::string_view path) {
+  size_t start = 0;
+  for (size_t i = 0; i < path.size(); i += codec::char_length(path, i))
+    if (path[i] == '/' || path[i] == '\\') start = i + 1;
+  return start;
+}
+
 // Percent-encoding as curl's --data-urlencode does it: everything but letters, digits and -._~.
 Text percent_encode(const Text& text) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -117,10 +130,13 @@ const char kBoundary[] = "----MohengFormBoundary7MA4YWxkTrZu0gW";
 Text canonical_header_name(const Text& name) {
   Text out = name;
   bool start = true;
-  for (char& c : out) {
-    if (start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    else if (!start && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    start = c == '-';
+  for (size_t i = 0; i < out.size();) {
+    const size_t n = codec::char_length(out, i);
+    char& c = out[i];
+    if (n == 1 && start && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    else if (n == 1 && !start && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    start = n == 1 && c == '-';
+    i += n;
   }
   return out;
 }
@@ -193,7 +209,7 @@ bool read_curl(const Text& text, bool cmd, CaptureReading& out) {
         // "@path;type=image/png;filename=x.png": the path, then its attributes.
         std::vector<Text> bits = split(content.substr(1), ";");
         const Text path = bits[0];
-        Text type = "application/octet-stream", filename = path.substr(path.find_last_of("/\\") + 1);
+        Text type = "application/octet-stream", filename = path.substr(after_last_separator(path));
         for (size_t k = 1; k < bits.size(); ++k) {
           if (starts_with(bits[k], "type=")) type = bits[k].substr(5);
           else if (starts_with(bits[k], "filename=")) filename = bits[k].substr(9);
@@ -241,8 +257,8 @@ bool read_curl(const Text& text, bool cmd, CaptureReading& out) {
       }
     } else if (word.size() > 1 && word[0] == '-') {
       // A cluster of short options: "-sSL", or one that carries its value: "-XPOST".
-      for (size_t k = 1; k < word.size(); ++k) {
-        const Text option = "-" + word.substr(k, 1);
+      for (size_t k = 1; k < word.size(); k += codec::char_length(word, k)) {
+        const Text option = "-" + word.substr(k, codec::char_length(word, k));
         if (takes_value(option)) {
           Text value;
           if (k + 1 < word.size()) value = word.substr(k + 1);
@@ -288,7 +304,7 @@ bool read_curl(const Text& text, bool cmd, CaptureReading& out) {
     const size_t scheme = address.find("://");
     if (scheme != Text::npos) address = address.substr(scheme + 3);
     if (!address.empty() && address.back() == '/') address.pop_back();
-    const size_t at = address.rfind('@');
+    const size_t at = codec::find_last_ascii(address, '@');
     if (at != Text::npos) {
       if (proxy_credentials.empty()) proxy_credentials = address.substr(0, at);
       address = address.substr(at + 1);

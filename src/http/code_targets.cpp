@@ -5,11 +5,16 @@
 #include "codec/codecs.h"
 #include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 #include "http/request_codegen.h"
 #include "http/test_run.h"
-#include "http/text_ops.h"
 
 namespace http {
+
+using codec::ascii_lower;
+using codec::replace_all;
+using codec::trim_blanks;
+
 namespace {
 
 const char kHex[] = "0123456789abcdef";
@@ -317,26 +322,8 @@ Text el_bytes_expression(std::string_view bytes) {
 
 Text bash_quote(std::string_view t) {
   if (plain_ascii(t, false) && t.find('\'') == std::string_view::npos) return "'" + Text(t) + "'";
-  Text out = "$'";
-  for (unsigned char c : t) {
-    if (c == '\\' || c == '\'') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (!is_printable(c)) {
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out + "'";
+  // $'…' reads the same escapes as a C literal, each byte on its own.
+  return "$" + c_like_literal(t, '\'');
 }
 
 bool cmd_line_can_carry(std::string_view t) {

@@ -11,10 +11,19 @@
 #include <new>
 #include <string>
 
+#include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
-#include "http/text_ops.h"
+#include "codec/text_ops.h"
 
 namespace http {
+
+using codec::ascii_lower;
+using codec::contains;
+using codec::contains_nocase;
+using codec::leading_number;
+using codec::split;
+using codec::trim_blanks;
+
 namespace {
 
 CURLcode global_init_once() {
@@ -274,7 +283,7 @@ std::vector<Text> header_lines_for_transfer(const Text& block) {
   std::vector<Text> lines;
   for (Text& line : split(block, "\r\n")) {
     if (trim_blanks(line).empty()) continue;
-    const size_t colon = line.find(':');
+    const size_t colon = codec::find_ascii(line, ':');
     if (colon != Text::npos && trim_blanks(std::string_view(line).substr(colon + 1)).empty()) {
       // curl drops "Name:" as an instruction; "Name;" is its way of sending an empty value.
       line = line.substr(0, colon) + ";";

@@ -2,18 +2,12 @@
 
 #include <string>
 
+#include "codec/codecs.h"
 #include "codec/gbk_walk.h"
 #include "codec/unicode_units.h"
 
 namespace http {
 namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_ident(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '$';
@@ -24,7 +18,7 @@ long hex_run(std::string_view s, size_t pos, size_t n) {
   if (pos + n > s.size()) return -1;
   long v = 0;
   for (size_t k = 0; k < n; ++k) {
-    const int d = hex_digit(s[pos + k]);
+    const int d = codec::hex_digit(s[pos + k]);
     if (d < 0) return -1;
     v = v * 16 + d;
   }
@@ -88,12 +82,7 @@ bool read_string(std::string_view s, size_t& pos, Text& out) {
           if (close == std::string_view::npos || close == pos + 1 || close - pos > 7) return false;
           const long v = hex_run(s, pos + 1, close - pos - 1);
           if (v < 0 || v > 0x10FFFF) return false;
-          if (v >= 0x10000) {
-            pending += static_cast<char16_t>(0xD800 + ((v - 0x10000) >> 10));
-            pending += static_cast<char16_t>(0xDC00 + ((v - 0x10000) & 0x3FF));
-          } else {
-            pending += static_cast<char16_t>(v);
-          }
+          codec::units::append_units(pending, static_cast<char32_t>(v));
           pos = close + 1;
         } else {
           const long v = hex_run(s, pos, 4);

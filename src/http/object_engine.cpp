@@ -1,11 +1,16 @@
 #include "http/object_engine.h"
 
+#include "codec/text_ops.h"
 #include "http/request_assembly.h"
-#include "http/text_ops.h"
 #include "http/url_cookie.h"
 #include "http/wininet_engine.h"
 
 namespace http {
+
+using codec::ascii_lower;
+using codec::contains;
+using codec::replace_pairs;
+using codec::split;
 
 long object_timeout_ms(std::optional<int> seconds) {
   const int t = seconds.value_or(0);

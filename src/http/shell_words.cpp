@@ -2,18 +2,12 @@
 
 #include <string>
 
+#include "codec/codecs.h"
 #include "codec/gbk_walk.h"
 #include "codec/unicode_units.h"
 
 namespace http {
 namespace {
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -21,13 +15,7 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 Text code_point_text(unsigned long cp) {
   std::u16string units;
   if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-  if (cp >= 0x10000) {
-    cp -= 0x10000;
-    units += static_cast<char16_t>(0xD800 + (cp >> 10));
-    units += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
-  } else {
-    units += static_cast<char16_t>(cp);
-  }
+  codec::units::append_units(units, static_cast<char32_t>(cp));
   return codec::units::to_gbk(units);
 }
 
@@ -35,8 +23,8 @@ Text code_point_text(unsigned long cp) {
 unsigned long read_hex(const Text& s, size_t pos, size_t max, size_t& used) {
   unsigned long v = 0;
   used = 0;
-  while (used < max && pos + used < s.size() && hex_digit(s[pos + used]) >= 0) {
-    v = v * 16 + static_cast<unsigned long>(hex_digit(s[pos + used]));
+  while (used < max && pos + used < s.size() && codec::hex_digit(s[pos + used]) >= 0) {
+    v = v * 16 + static_cast<unsigned long>(codec::hex_digit(s[pos + used]));
     ++used;
   }
   return v;

@@ -1,28 +1,29 @@
 #include "http/test_run.h"
 
+#include "codec/codecs.h"
 #include "codec/escape_codecs.h"
 #include "http/object_engine.h"
-#include "http/page_codecs.h"
-#include "http/text_ops.h"
 #include "http/wininet_engine.h"
 
 namespace http {
+
+using codec::replace_pairs;
 
 Text present_body(const Bytes& body, bool utf8, bool usc2) {
   Text text(body.begin(), body.end());
   const size_t zero = text.find('\0');
   if (zero != Text::npos) text.resize(zero);
-  if (utf8) text = utf8_text_to_gbk(text);
-  if (usc2) text = unescape_u(text);
+  if (utf8) text = codec::utf8_to_gbk(text);
+  if (usc2) text = codec::js_unescape(text);
   return text;
 }
 
-Text redecode_utf8(const Text& shown) { return utf8_text_to_gbk(shown); }
+Text redecode_utf8(const Text& shown) { return codec::utf8_to_gbk(shown); }
 
-Text redecode_usc2(const Text& shown) { return unescape_u(shown); }
+Text redecode_usc2(const Text& shown) { return codec::js_unescape(shown); }
 
 Bytes base64_image_bytes(const Text& text) {
-  return base64_bytes(replace_pairs(text, {{"data:image/jpg;base64,", ""}, {"\\", ""}}));
+  return codec::base64_decode(replace_pairs(text, {{"data:image/jpg;base64,", ""}, {"\\", ""}}), false);
 }
 
 namespace {

@@ -3,9 +3,22 @@
 #include <algorithm>
 #include <vector>
 
-#include "http/text_ops.h"
+#include "codec/gbk_walk.h"
+#include "codec/text_ops.h"
 
 namespace http {
+
+using codec::ascii_lower;
+using codec::contains;
+using codec::find_nocase;
+using codec::leading_number;
+using codec::replace_pairs;
+using codec::split;
+using codec::text_between;
+using codec::text_left_of;
+using codec::text_right_of;
+using codec::trim_blanks;
+
 namespace {
 
 // The host part with its port, as url_host and url_port both read it.
@@ -35,13 +48,13 @@ std::vector<Text> cookie_items(const Text& t) {
 
 Text url_host(const Text& url) {
   Text h = host_and_port(url);
-  size_t colon = h.find(':');
+  size_t colon = codec::find_ascii(h, ':');
   return colon == Text::npos ? h : h.substr(0, colon);
 }
 
 int url_port(const Text& url) {
   Text h = host_and_port(url);
-  size_t colon = h.rfind(':');
+  size_t colon = codec::find_last_ascii(h, ':');
   if (colon != Text::npos) return static_cast<int>(std::min<long long>(leading_number(h.substr(colon + 1)), 65535 * 16));
   return ascii_lower(url).rfind("https", 0) == 0 ? 443 : 80;
 }
@@ -49,10 +62,10 @@ int url_port(const Text& url) {
 Text url_path(const Text& url) {
   const Text host = url_host(url);
   // The host is looked for after the scheme: a host such as "h" or "tt" is also inside "http".
-  const size_t scheme = url.find("://");
+  const size_t scheme = codec::find_chars(url, "://");
   size_t at = find_nocase(url, host, scheme == Text::npos ? 0 : scheme + 3);
   if (at == Text::npos) return "/";
-  size_t slash = url.find('/', at);
+  size_t slash = codec::find_ascii(url, '/', at);
   return slash == Text::npos ? Text("/") : url.substr(slash);
 }
 
@@ -92,14 +105,14 @@ Text merge_cookies(Text& old_cookies, Text& new_cookies) {
 }
 
 Text cookie_name(const Text& item) {
-  size_t eq = item.find('=');
+  size_t eq = codec::find_ascii(item, '=');
   return trim_blanks(eq == Text::npos ? std::string_view(item) : std::string_view(item).substr(0, eq));
 }
 
 Text header_name(const Text& line) { return trim_blanks(text_left_of(line, ":")); }
 
 Text header_value(const Text& line) {
-  size_t colon = line.find(':');
+  size_t colon = codec::find_ascii(line, ':');
   return colon == Text::npos ? Text() : trim_blanks(std::string_view(line).substr(colon + 1));
 }
 

@@ -1,12 +1,19 @@
 #include "http/wininet_engine.h"
 
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 #include "http/gzip_bridge.h"
 #include "http/request_assembly.h"
-#include "http/text_ops.h"
 #include "http/url_cookie.h"
 
 namespace http {
+
+using codec::ascii_lower;
+using codec::contains;
+using codec::contains_nocase;
+using codec::replace_pairs;
+using codec::text_between;
+using codec::trim_blanks;
 
 Text method_text(int index) {
   static const char* const kMethods[] = {"GET", "POST", "HEAD", "PUT", "DELETE", "OPTIONS", "TRACE", "CONNECT"};

@@ -1,6 +1,5 @@
 #include "json/json_document.h"
 
-#include <QString>
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -10,6 +9,8 @@
 
 #include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
+#include "codec/unicode_units.h"
 #include "json/big_buffer.h"
 
 namespace json {
@@ -90,26 +91,17 @@ bool equals_upper(std::string_view t, std::string_view upper) {
   return true;
 }
 
-// The leading decimal digits of a text as a number (an optional minus sign first); none gives 0.
-long long leading_number(std::string_view t) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) {
-    negative = t[i] == '-';
-    ++i;
-  }
-  long long v = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-    if (v < 100000000000000000LL) v = v * 10 + (t[i] - '0');
-  }
-  return negative ? -v : v;
-}
-
-// One character for a code point, in program text.
+// One character for a code point, in program text (outside GBK: its four-byte sequence).
 Text gbk_of_code_point(char32_t cp) {
   if (cp < 0x80) return Text(1, static_cast<char>(cp));
   if (cp >= 0xD800 && cp <= 0xDFFF) return "?";
-  return codec::from_qstring(QString::fromUcs4(&cp, 1));
+  std::u16string units;
+  if (cp >= 0x10000) {
+    units = {static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + (cp & 0x3FF))};
+  } else {
+    units = {static_cast<char16_t>(cp)};
+  }
+  return codec::units::to_gbk(units);
 }
 
 int hex_value(char c) {
@@ -862,7 +854,7 @@ int JsonDocument::member_count(const Text& path) const {
   Text value = get_property(path, &kind, nullptr, false);
   if (kind != kObject && kind != kArray) return 0;
   if (value.size() < 4) return 0;
-  return static_cast<int>(leading_number(std::string_view(value).substr(2)));
+  return static_cast<int>(codec::leading_number(std::string_view(value).substr(2)));
 }
 
 }  // namespace json

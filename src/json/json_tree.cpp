@@ -4,26 +4,11 @@
 #include <string_view>
 
 #include "codec/gbk_walk.h"
+#include "codec/text_ops.h"
 #include "json/json_ops.h"
 
 namespace json {
 namespace {
-
-// The separator's colon and blanks are below every trail byte, so a plain search cannot split a
-// character.
-std::vector<std::string_view> split(std::string_view text, std::string_view sep) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t at = text.find(sep, start);
-    if (at == std::string_view::npos) {
-      parts.push_back(text.substr(start));
-      return parts;
-    }
-    parts.push_back(text.substr(start, at - start));
-    start = at + sep.size();
-  }
-}
 
 // The text between the first "[" and the next "]", each standing as a character of its own (a GBK
 // trail byte may equal either).
@@ -88,7 +73,7 @@ TreeIndex build_tree_index(const NodeTable& nodes) {
 std::optional<Text> tree_item_path(const std::vector<Text>& ancestors, const Text& chosen) {
   Text path;
   for (const Text& a : ancestors) {
-    auto parts = split(a, kItemSeparator);
+    auto parts = codec::split(a, kItemSeparator);
     if (parts.size() != 2 || parts[0] == "JSON") continue;
     if (!between_brackets(parts[0]).empty()) {
       path.append(parts[0]);
@@ -98,7 +83,7 @@ std::optional<Text> tree_item_path(const std::vector<Text>& ancestors, const Tex
     }
   }
   if (!path.empty() && path[0] == '.') path.erase(0, 1);
-  auto own = split(chosen, kItemSeparator);
+  auto own = codec::split(chosen, kItemSeparator);
   if (own.size() != 2) return std::nullopt;
   std::string_view name = own[0];
   if (path.empty()) return Text(name) + kItemSeparator;

@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
-#include <sstream>
 
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 
@@ -38,36 +38,10 @@ std::string env_dir(const char* name, const char* fallback_under_home) {
   return with_slash(std::string(home ? home : "") + fallback_under_home);
 }
 
-std::vector<std::string> split_lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  std::istringstream in(text);
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 std::string join_lines(const std::vector<std::string>& lines) {
   std::string out;
   for (const auto& l : lines) out += l + "\n";
   return out;
-}
-
-std::vector<std::string> split(const std::string& s, char sep) {
-  std::vector<std::string> parts;
-  std::string cur;
-  for (char c : s) {
-    if (c == sep) {
-      if (!cur.empty()) parts.push_back(cur);
-      cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) parts.push_back(cur);
-  return parts;
 }
 
 std::string package_path(const Text& item, const XdgDirs& dirs) {
@@ -148,8 +122,8 @@ bool exec_argument(const std::string& program, std::string* out) {
 
 // The types listed in our desktop file now.
 std::vector<std::string> desktop_types(const XdgDirs& dirs) {
-  for (const std::string& line : split_lines(read_file(desktop_path(dirs)))) {
-    if (line.rfind("MimeType=", 0) == 0) return split(line.substr(9), ';');
+  for (const std::string& line : codec::split_lines(read_file(desktop_path(dirs)))) {
+    if (line.rfind("MimeType=", 0) == 0) return codec::split(line.substr(9), ";", true);
   }
   return {};
 }
@@ -163,7 +137,7 @@ Text write_desktop_file(const XdgDirs& dirs, const std::vector<std::string>& typ
     if (!exec_argument(program, &exec)) return codec::gbk("程序路径含有控制字符");
   } else {
     // Removing a type keeps the program the file already names.
-    for (const std::string& line : split_lines(read_file(path))) {
+    for (const std::string& line : codec::split_lines(read_file(path))) {
       if (line.rfind("Exec=", 0) == 0) exec = line.substr(5, line.rfind(" %f") - 5);
     }
   }
@@ -180,7 +154,7 @@ Text write_desktop_file(const XdgDirs& dirs, const std::vector<std::string>& typ
 Text set_default_application(const XdgDirs& dirs, const std::string& type, bool set) {
   const std::string path = mimeapps_path(dirs);
   bool existed = false;
-  std::vector<std::string> lines = split_lines(read_file(path, &existed));
+  std::vector<std::string> lines = codec::split_lines(read_file(path, &existed));
   const std::string key = type + "=";
   // Find the section and our key in it.
   std::size_t section = lines.size(), end = lines.size(), at = lines.size();
@@ -211,7 +185,7 @@ Text set_default_application(const XdgDirs& dirs, const std::string& type, bool 
     }
   } else {
     if (at >= lines.size()) return {};  // nothing of ours there
-    std::vector<std::string> apps = split(lines[at].substr(key.size()), ';');
+    std::vector<std::string> apps = codec::split(lines[at].substr(key.size()), ";", true);
     apps.erase(std::remove(apps.begin(), apps.end(), std::string(kAssociationDesktopId)), apps.end());
     if (apps.empty()) {
       lines.erase(lines.begin() + static_cast<long>(at));
@@ -266,7 +240,7 @@ XdgDirs XdgDirs::from_environment() {
   return {env_dir("XDG_DATA_HOME", "/.local/share"), env_dir("XDG_CONFIG_HOME", "/.config")};
 }
 
-std::vector<Text> association_items(const Text& formats) { return split(formats, ';'); }
+std::vector<Text> association_items(const Text& formats) { return codec::split(formats, ";", true); }
 
 bool association_item_allowed(const Text& item) {
   if (item.empty()) return false;
@@ -276,7 +250,7 @@ bool association_item_allowed(const Text& item) {
   });
 }
 
-std::vector<Text> item_extensions(const Text& item) { return split(item, '|'); }
+std::vector<Text> item_extensions(const Text& item) { return codec::split(item, "|", true); }
 
 std::string association_mime_type(const Text& item) {
   std::string name = kTypePrefix;

@@ -54,7 +54,7 @@ void build_skin_controls(QWidget* root, PanelContext ctx) {
     auto* job = new BackgroundJob(button);
     QObject::connect(button, &QPushButton::clicked, button, [services, ui, number, button, job] {
       const Text typed = codec::from_qstring(number->text());
-      const int n = leading_number(typed);
+      const int n = skin_number(typed);
       if (!known_skin_number(n)) {
         ui->message_box(codec::to_qstring(unknown_skin_message(typed)), QStringLiteral("提示"), MessageIcon::Warning);
         return;

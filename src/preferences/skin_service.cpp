@@ -1,10 +1,12 @@
 #include "preferences/skin_service.h"
 
 #include <QFile>
+#include <algorithm>
 #include <climits>
 #include <string>
 
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 #include "foundation/settings.h"
 #include "http/object_engine.h"
 #include "preferences/skin_sheet.h"
@@ -20,16 +22,6 @@ Bytes resource_bytes(const QString& path) {
 }
 
 }  // namespace
-
-int leading_number(const Text& text) {
-  long long v = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') break;
-    v = v * 10 + (c - '0');
-    if (v > INT_MAX) return INT_MAX;
-  }
-  return static_cast<int>(v);
-}
 
 Bytes SkinService::plugin_image() { return resource_bytes(QStringLiteral(":/moheng/plugins/skin.so")); }
 
@@ -166,10 +158,14 @@ int SkinService::adjust_aero(const std::array<int, 9>& v) {
   return call("SkinH_AdjustAero", v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]);
 }
 
+int skin_number(const Text& typed) {
+  return static_cast<int>(std::min<long long>(codec::leading_number(typed), INT_MAX));
+}
+
 SkinChange finish_skin_change(SkinService& skins, const Text& typed, const SkinFetch& fetch) {
   SkinChange change;
   skins.detach();
-  const int number = leading_number(typed);
+  const int number = skin_number(typed);
   if (number > 0 && number <= kSkinCount) {
     SkinChoice choice = SkinService::choose_skin(number, fetch);
     skins.apply_choice(choice, Text(), 0, 0, 0);
@@ -180,7 +176,7 @@ SkinChange finish_skin_change(SkinService& skins, const Text& typed, const SkinF
 }
 
 SkinChange set_skin_from_text(SkinService& skins, const Text& typed) {
-  const int number = leading_number(typed);
+  const int number = skin_number(typed);
   const SkinFetch fetch = number > 0 && number <= kSkinCount ? SkinService::fetch_skin(number) : SkinFetch{};
   return finish_skin_change(skins, typed, fetch);
 }

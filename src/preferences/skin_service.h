@@ -106,7 +106,7 @@ SkinChange set_skin_from_text(SkinService& skins, const Text& typed);
 // The refusal for a number the catalogue does not have (GBK).
 Text unknown_skin_message(const Text& typed);
 
-// Leading decimal digits of a text (none: 0), as the number boxes are read.
-int leading_number(const Text& text);
+// The skin number a box holds: its leading decimal digits (none: 0), at most INT_MAX.
+int skin_number(const Text& typed);
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 
 namespace regex {
 namespace {
@@ -80,15 +81,6 @@ const Sample kSamples[] = {
     {2, "\n匹配多行文本      开始关键字([\\s\\S]*?)结束关键字", kSampleImage},
 };
 
-Text replace_all(Text text, const Text& find, const Text& with) {
-  size_t pos = 0;
-  while ((pos = text.find(find, pos)) != Text::npos) {
-    text.replace(pos, find.size(), with);
-    pos += with.size();
-  }
-  return text;
-}
-
 }  // namespace
 
 const std::vector<HelpItem>& help_items() {
@@ -110,8 +102,8 @@ std::optional<Text> help_hint(const Text& item_text, int image) {
   if (image == kSampleImage) return item_text;
   if (image != kSyntaxImage) return std::nullopt;
   Text text = item_text;
-  while (text.find("   ") != Text::npos) text = replace_all(text, "   ", "\r\n\r\n");
-  return replace_all(text, "  ", "\r\n\r\n");
+  while (codec::contains(text, "   ")) text = codec::replace_all(text, "   ", "\r\n\r\n");
+  return codec::replace_all(text, "  ", "\r\n\r\n");
 }
 
 }  // namespace regex

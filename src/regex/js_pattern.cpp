@@ -118,6 +118,27 @@ class Translator {
   bool has(size_t k = 0) const { return i_ + k < p_.size(); }
   char16_t at(size_t k = 0) const { return has(k) ? p_[i_ + k] : 0; }
 
+  // The subject holds whole code points, so a high surrogate followed by a low one (as a literal or
+  // as two \u escapes) is read as the one character they form; c was just read.
+  char32_t with_low_half(char32_t c) {
+    if (c < 0xD800 || c > 0xDBFF) return c;
+    char32_t low = 0;
+    if (at() >= 0xDC00 && at() <= 0xDFFF) {
+      low = at();
+      ++i_;
+    } else if (at() == '\\' && at(1) == 'u') {
+      const size_t keep = i_;
+      i_ += 2;
+      if (!read_hex(4, low) || low < 0xDC00 || low > 0xDFFF) {
+        i_ = keep;
+        return c;
+      }
+    } else {
+      return c;
+    }
+    return 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+  }
+
   // Capturing groups decide whether "\N" is a back-reference or an octal escape, so count them first.
   void count_groups() {
     bool in_class = false;
@@ -196,13 +217,15 @@ class Translator {
         }
         break;
       }
-      default:
-        if (is_surrogate(c)) {
+      default: {
+        const char32_t cp = with_low_half(c);
+        if (is_surrogate(cp)) {
           out_ += kNever;
         } else {
-          put_literal(out_, c);
+          put_literal(out_, cp);
         }
         can_repeat_ = true;
+      }
     }
   }
 
@@ -425,7 +448,11 @@ class Translator {
         if (!read_hex(2, cp)) cp = 'x';
         return true;
       case 'u':
-        if (!read_hex(4, cp)) cp = 'u';
+        if (read_hex(4, cp)) {
+          cp = with_low_half(cp);
+        } else {
+          cp = 'u';
+        }
         return true;
       default:
         break;
@@ -441,7 +468,7 @@ class Translator {
   bool class_atom(ClassItem& item) {
     char16_t c = p_[i_++];
     if (c != '\\') {
-      item.lo = item.hi = c;
+      item.lo = item.hi = with_low_half(c);
       return true;
     }
     if (!has()) {

@@ -14,7 +14,8 @@ struct MatchRequest {
 };
 
 // Runs the expression over the text with `re` ("#引号" standing for a double quote). Returns "" when
-// there are matches to list (read them from `re`), otherwise the page's message (GBK).
+// there are matches to list (read them from `re`), otherwise the page's message (GBK): the expression
+// or text is missing or wrong, nothing matched, or the engine gave up (each with its own text).
 Text run_match(RegexObject& re, const MatchRequest& request);
 
 // The title of the page's messages.

@@ -1,9 +1,9 @@
 #include "regex/regex_codegen.h"
 
-#include <utility>
 #include <vector>
 
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 
 namespace regex {
 namespace {
@@ -39,43 +39,6 @@ constexpr const char* kFullTail =
 
 constexpr const char* kCatchAll = "([\\s\\S]*?)";
 
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether `find` starts at byte `at` of `text`, ASCII letters compared without case.
-bool starts_at(const Text& text, size_t at, const Text& find) {
-  if (text.size() - at < find.size()) return false;
-  for (size_t k = 0; k < find.size(); ++k) {
-    if (ascii_lower(text[at + k]) != ascii_lower(find[k])) return false;
-  }
-  return true;
-}
-
-// Template filling as the generators do it: pairs in order, every occurrence, ASCII case ignored, at
-// most fifteen pairs. Matches start only on character boundaries, so a piece never begins inside a
-// double-byte character.
-Text fill_pairs(Text text, const std::vector<std::pair<Text, Text>>& pairs) {
-  size_t used = 0;
-  for (const auto& [find, replacement] : pairs) {
-    if (used++ == 15) break;
-    if (find.empty()) continue;
-    Text out;
-    out.reserve(text.size());
-    size_t i = 0;
-    while (i < text.size()) {
-      if (starts_at(text, i, find)) {
-        out += replacement;
-        i += find.size();
-        continue;
-      }
-      size_t step = static_cast<unsigned char>(text[i]) >= 0x81 && i + 1 < text.size() ? 2 : 1;
-      out.append(text, i, step);
-      i += step;
-    }
-    text = std::move(out);
-  }
-  return text;
-}
-
 }  // namespace
 
 Text simple_snippet() { return codec::gbk(kSimple); }
@@ -85,16 +48,13 @@ Text full_snippet(const Text& module_download_address) {
 }
 
 Text build_universal_expression(const Text& source, const Text& pieces) {
-  std::vector<std::pair<Text, Text>> pairs;
-  const Text group = kCatchAll;
-  size_t start = 0;
-  for (;;) {
-    size_t comma = pieces.find(',', start);
-    pairs.emplace_back(pieces.substr(start, comma == Text::npos ? Text::npos : comma - start), group);
-    if (comma == Text::npos) break;
-    start = comma + 1;
+  // The template filler's pairs; like every generator's, at most fifteen of them.
+  std::vector<codec::ReplacePair> pairs;
+  for (Text& piece : codec::split(pieces, ",")) {
+    if (pairs.size() == 15) break;
+    pairs.emplace_back(std::move(piece), kCatchAll);
   }
-  return fill_pairs(source, pairs);
+  return codec::replace_pairs(source, pairs);
 }
 
 }  // namespace regex

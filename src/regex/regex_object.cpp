@@ -3,14 +3,14 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
-#include <QString>
 #include <chrono>
 #include <limits>
 #include <memory>
 
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
+#include "codec/unicode_units.h"
 #include "regex/js_pattern.h"
-#include "regex/subject_text.h"
 
 namespace regex {
 namespace {
@@ -50,18 +50,7 @@ size_t utf8_length(unsigned char b) {
 
 Text expand_quote_marks(const Text& pattern) {
   static const Text marker = codec::gbk("#引号");
-  Text out;
-  out.reserve(pattern.size());
-  size_t pos = 0;
-  for (;;) {
-    size_t hit = pattern.find(marker, pos);
-    if (hit == Text::npos) break;
-    out.append(pattern, pos, hit - pos);
-    out += '"';
-    pos = hit + marker.size();
-  }
-  out.append(pattern, pos, Text::npos);
-  return out;
+  return codec::replace_all(pattern, marker, "\"");
 }
 
 RegexObject::~RegexObject() { release(); }
@@ -78,10 +67,8 @@ bool RegexObject::compile_and_execute(const Text& pattern, const Text& subject, 
                                       bool global, bool quote_escape) {
   release();
   status_ = RunStatus::BadPattern;
-  QString expression = codec::to_qstring(quote_escape ? expand_quote_marks(pattern) : pattern);
-  TranslatedPattern translated = translate_js_pattern(
-      std::u16string_view(reinterpret_cast<const char16_t*>(expression.utf16()), static_cast<size_t>(expression.size())),
-      multiline);
+  const std::u16string expression = codec::units::from_gbk(quote_escape ? expand_quote_marks(pattern) : pattern);
+  TranslatedPattern translated = translate_js_pattern(expression, multiline);
   if (!translated.ok) return false;
 
   std::unique_ptr<pcre2_compile_context, CompileContextFree> cctx(pcre2_compile_context_create(nullptr));
@@ -99,7 +86,7 @@ bool RegexObject::compile_and_execute(const Text& pattern, const Text& subject, 
   bool jit = pcre2_jit_compile(code.get(), PCRE2_JIT_COMPLETE) == 0;
 
   status_ = RunStatus::Ok;
-  subject_to_utf8(subject, subject_);
+  codec::units::gbk_to_utf8(subject, subject_);
   if (subject_.size() >= kUnset) {
     status_ = RunStatus::SubjectTooBig;
     release();
@@ -136,7 +123,7 @@ bool RegexObject::compile_and_execute(const Text& pattern, const Text& subject, 
     // Each attempt is bounded by the match limit, but many slow attempts add up; the clock is read
     // every so often so that it costs nothing next to the matching.
     if ((++attempts & 63) == 0 && std::chrono::steady_clock::now() > deadline) {
-      status_ = RunStatus::MatchFailed;
+      status_ = RunStatus::TimedOut;
       offsets_.clear();
       break;
     }
@@ -176,7 +163,7 @@ int RegexObject::group_count() const { return groups_; }
 Text RegexObject::slice(size_t pair) const {
   uint32_t a = offsets_[2 * pair], b = offsets_[2 * pair + 1];
   if (a == kUnset || b < a) return {};
-  return utf8_to_text(std::string_view(subject_).substr(a, b - a));
+  return codec::units::utf8_to_gbk(std::string_view(subject_).substr(a, b - a));
 }
 
 Text RegexObject::match_value(int i) const {

@@ -15,6 +15,7 @@ enum class RunStatus {
   Ok,            // compiled and searched (possibly with no match)
   BadPattern,    // the expression is not valid in the dialect
   MatchFailed,   // the engine gave up (match, depth or memory limit); no matches are kept
+  TimedOut,      // the whole search ran out of its time; no matches are kept
   SubjectTooBig  // offsets of this engine are 32-bit
 };
 

@@ -2,6 +2,7 @@
 #include <fstream>
 
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 #include "script/workbench.h"
 
 namespace script {
@@ -38,8 +39,10 @@ const char kPageTemplate[] =
 }  // namespace
 
 std::string browser_page(const Text& script, const Text& call) {
-  std::string page = replace_all(kPageTemplate, "{js代码}", codec::utf8(script));
-  return replace_all(page, "{hanshu}", codec::utf8(call));
+  // Filled as program text and converted once, so the placeholders are found by whole characters.
+  const Text page = codec::replace_all(codec::replace_all(codec::gbk(kPageTemplate), codec::gbk("{js代码}"), script),
+                                       "{hanshu}", call);
+  return codec::utf8(page);
 }
 
 bool run_browser(Workbench& wb) {

@@ -1,21 +1,20 @@
 #include "script/call_codegen.h"
 
 #include "codec/qt_text.h"
-#include "script/code_buffer.h"
+#include "codec/text_ops.h"
 
 namespace script {
+
+using codec::contains;
+using codec::replace_all;
+using codec::split;
+using codec::text_between;
+using codec::text_right_of;
+using codec::trim_blanks;
+
 namespace {
 
 Text g(const char* utf8) { return codec::gbk(utf8); }
-
-Text between(const Text& text, const Text& left, const Text& right) {
-  size_t a = text.find(left);
-  if (a == Text::npos) return {};
-  a += left.size();
-  size_t b = text.find(right, a);
-  if (b == Text::npos) return {};
-  return text.substr(a, b - a);
-}
 
 // Replaces pairs one after the other on the whole text (every occurrence, exact case).
 Text apply(Text text, const std::vector<std::pair<Text, Text>>& pairs) {
@@ -149,10 +148,10 @@ Text csharp_v8_template(const Text& address) {
 
 Signature parse_signature(const Text& label) {
   Signature s;
-  s.name = trim_blanks(between(label, "function", "("));
-  const size_t last = s.name.empty() ? Text::npos : label.rfind(s.name);
-  s.args = trim_blanks(last == Text::npos ? label : label.substr(last + s.name.size()));
-  s.inner = between(s.args, "(", ")");
+  s.name = trim_blanks(text_between(label, "function", "("));
+  // The name was cut out of the label, so it is always there: the arguments follow its last occurrence.
+  s.args = trim_blanks(s.name.empty() ? label : text_right_of(label, s.name));
+  s.inner = text_between(s.args, "(", ")");
   s.items = split(s.inner, ",");
   return s;
 }

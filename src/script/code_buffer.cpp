@@ -4,11 +4,18 @@
 #include <cctype>
 #include <vector>
 
+#include "codec/gbk_walk.h"
+#include "codec/text_ops.h"
+
 namespace script {
 namespace {
 
-// Scintilla's default word characters: letters, digits, "_" and every byte of a multi-byte character.
-bool word_byte(unsigned char c) { return std::isalnum(c) || c == '_' || c >= 0x80; }
+// Scintilla's default word characters: letters, digits, "_" and every multi-byte character; pos is
+// a character start.
+bool word_char(const Text& t, size_t pos) {
+  const auto c = static_cast<unsigned char>(t[pos]);
+  return std::isalnum(c) || c == '_' || c >= 0x80;
+}
 
 // Line starts of a text, counting "\r\n", "\n" and "\r" as line breaks.
 std::vector<int> line_starts(const Text& t) {
@@ -24,17 +31,6 @@ std::vector<int> line_starts(const Text& t) {
   return starts;
 }
 
-bool equal_at(const Text& t, size_t pos, const Text& what, bool match_case) {
-  if (pos + what.size() > t.size()) return false;
-  for (size_t i = 0; i < what.size(); ++i) {
-    unsigned char a = static_cast<unsigned char>(t[pos + i]);
-    unsigned char b = static_cast<unsigned char>(what[i]);
-    if (a == b) continue;
-    if (match_case || a >= 0x80 || b >= 0x80 || std::tolower(a) != std::tolower(b)) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 FindResult CodeBuffer::find(const Text& what, int from, int to, int flags) const {
@@ -44,17 +40,23 @@ FindResult CodeBuffer::find(const Text& what, int from, int to, int flags) const
   to = std::min(static_cast<int>(t.size()), to);
   const bool match_case = (flags & kFindMatchCase) != 0;
   const bool whole = (flags & kFindWholeWord) != 0;
-  for (int pos = from; pos + static_cast<int>(what.size()) <= to; ++pos) {
-    if (!equal_at(t, static_cast<size_t>(pos), what, match_case)) continue;
-    const int end = pos + static_cast<int>(what.size());
+  // Candidates are character starts only, so a trail byte never begins or ends a match.
+  constexpr size_t kNone = static_cast<size_t>(-1);
+  size_t prev = kNone, pos = 0;
+  while (pos < static_cast<size_t>(from)) {
+    prev = pos;
+    pos += codec::char_length(t, pos);
+  }
+  for (; pos + what.size() <= static_cast<size_t>(to); prev = pos, pos += codec::char_length(t, pos)) {
+    if (!codec::matches_at(t, pos, what, !match_case)) continue;
+    const size_t end = pos + what.size();
     if (whole) {
-      if (pos > 0 && word_byte(static_cast<unsigned char>(t[pos - 1])) && word_byte(static_cast<unsigned char>(t[pos])))
-        continue;
-      if (end < static_cast<int>(t.size()) && word_byte(static_cast<unsigned char>(t[end])) &&
-          word_byte(static_cast<unsigned char>(t[end - 1])))
-        continue;
+      if (prev != kNone && word_char(t, prev) && word_char(t, pos)) continue;
+      size_t last = pos;
+      for (size_t k = pos; k < end; k += codec::char_length(t, k)) last = k;
+      if (end < t.size() && word_char(t, end) && word_char(t, last)) continue;
     }
-    return {pos, end};
+    return {static_cast<int>(pos), static_cast<int>(end)};
   }
   return {};
 }
@@ -144,55 +146,6 @@ void RecordingBuffer::replay(CodeBuffer& onto) const {
       case Step::EnsureVisible: onto.ensure_line_visible(s.a); break;
       case Step::GoToLine: onto.go_to_line(s.a); break;
     }
-  }
-}
-
-bool contains(const Text& text, const Text& what) { return text.find(what) != Text::npos; }
-
-Text replace_all(Text text, const Text& from, const Text& to) {
-  if (from.empty()) return text;
-  size_t pos = 0;
-  while ((pos = text.find(from, pos)) != Text::npos) {
-    text.replace(pos, from.size(), to);
-    pos += to.size();
-  }
-  return text;
-}
-
-Text replace_all_nocase(const Text& text, const Text& from, const Text& to) {
-  if (from.empty()) return text;
-  Text out;
-  size_t i = 0;
-  while (i < text.size()) {
-    if (equal_at(text, i, from, false)) {
-      out += to;
-      i += from.size();
-    } else {
-      out += text[i++];
-    }
-  }
-  return out;
-}
-
-Text trim_blanks(const Text& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && (text[b] == ' ' || text[b] == '\t' || text[b] == '\r' || text[b] == '\n')) ++b;
-  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t' || text[e - 1] == '\r' || text[e - 1] == '\n')) --e;
-  return text.substr(b, e - b);
-}
-
-std::vector<Text> split(const Text& text, const Text& sep) {
-  std::vector<Text> out;
-  if (sep.empty()) return {text};
-  size_t start = 0;
-  for (;;) {
-    size_t pos = text.find(sep, start);
-    if (pos == Text::npos) {
-      out.push_back(text.substr(start));
-      return out;
-    }
-    out.push_back(text.substr(start, pos - start));
-    start = pos + sep.size();
   }
 }
 

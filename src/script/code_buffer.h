@@ -104,13 +104,4 @@ class RecordingBuffer : public TextBuffer {
   std::vector<Step> steps_;
 };
 
-// Byte-wise helpers shared by the workbench.
-bool contains(const Text& text, const Text& what);
-Text replace_all(Text text, const Text& from, const Text& to);
-// Every occurrence of `from`, ASCII letter case ignored.
-Text replace_all_nocase(const Text& text, const Text& from, const Text& to);
-Text trim_blanks(const Text& text);
-// Splits at every occurrence of sep (keeps empty pieces).
-std::vector<Text> split(const Text& text, const Text& sep);
-
 }  // namespace script

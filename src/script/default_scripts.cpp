@@ -3,7 +3,7 @@
 #include <QFile>
 
 #include "codec/qt_text.h"
-#include "script/code_buffer.h"
+#include "codec/text_ops.h"
 
 namespace script {
 namespace {
@@ -45,6 +45,6 @@ Text carried_library_text(const Text& name) {
   return {};
 }
 
-std::vector<Text> parse_script_index(const Text& index) { return split(index, "\r\n"); }
+std::vector<Text> parse_script_index(const Text& index) { return codec::split(index, "\r\n"); }
 
 }  // namespace script

@@ -3,12 +3,18 @@
 #include <QFile>
 #include <cctype>
 
+#include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 #include "regex/regex_object.h"
 #include "script/deobfuscate.h"
 
-
 namespace script {
+
+using codec::contains;
+using codec::split;
+using codec::trim_blanks;
+
 namespace {
 
 Text g(const char* utf8) { return codec::gbk(utf8); }
@@ -82,7 +88,8 @@ Text eval_pack_text(const Text& script, LibraryRun* run) {
 
 size_t find_unpack_loop(const Text& text) {
   const Text pattern = kUnpackLoop;
-  for (size_t pos = text.find("while"); pos != Text::npos; pos = text.find("while", pos + 1)) {
+  for (size_t pos = codec::find_chars(text, "while"); pos != Text::npos;
+       pos = codec::find_chars(text, "while", pos + codec::char_length(text, pos))) {
     if (match_loose(text, pos, pattern) != Text::npos) return pos;
   }
   return Text::npos;
@@ -90,19 +97,28 @@ size_t find_unpack_loop(const Text& text) {
 
 Text strip_packer_eval(const Text& text) {
   // Only the wrapper's own "eval(" goes; a payload that mentions eval keeps it.
+  // Walked by character: a Chinese character before "eval" is part of an identifier, and its trail
+  // byte is never the start of one.
+  auto identifier_char = [&](size_t at) {
+    const auto c = static_cast<unsigned char>(text[at]);
+    return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
+  };
   Text out;
-  size_t i = 0;
+  size_t i = 0, prev = Text::npos;
   while (i < text.size()) {
-    if (text.compare(i, 4, "eval") == 0 && (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) ||
-                                                        text[i - 1] == '_' || text[i - 1] == '$'))) {
+    if (text.compare(i, 4, "eval") == 0 && (prev == Text::npos || !identifier_char(prev))) {
       size_t j = i + 4;
       if (match_loose(text, j, "(function(p") != Text::npos || match_loose(text, j, "( function(p") != Text::npos ||
           match_loose(text, j, " (function(p") != Text::npos) {
+        prev = i + 3;
         i += 4;
         continue;
       }
     }
-    out += text[i++];
+    const size_t len = codec::char_length(text, i);
+    out.append(text, i, len);
+    prev = i;
+    i += len;
   }
   return out;
 }

@@ -6,23 +6,24 @@
 #include <cstdlib>
 #include <set>
 
+#include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
+#include "codec/text_ops.h"
 
 namespace script {
+
+using codec::contains;
+using codec::leading_number;
+using codec::replace_all_nocase;
+using codec::split;
+using codec::text_between;
+using codec::trim_blanks;
+
 namespace {
 
 Text g(const char* utf8) { return codec::gbk(utf8); }
 
-int to_int(const Text& t) { return std::atoi(t.c_str()); }
-
-Text between(const Text& text, const Text& left, const Text& right) {
-  size_t a = text.find(left);
-  if (a == Text::npos) return {};
-  a += left.size();
-  size_t b = text.find(right, a);
-  if (b == Text::npos) return {};
-  return text.substr(a, b - a);
-}
+int to_int(const Text& t) { return static_cast<int>(leading_number(t)); }
 
 void process_events(const Workbench& wb) {
   if (wb.hooks.process_events) wb.hooks.process_events();
@@ -161,14 +162,14 @@ void select_function(Workbench& wb, int index) {
   wb.current_function = index;
   const Text t = wb.functions[static_cast<size_t>(index)].text;
   const int n = wb.functions[static_cast<size_t>(index)].num_args;
-  const Text name = between(t, "function ", "(");
-  Text head = t.substr(0, t.find('('));
+  const Text name = text_between(t, "function ", "(");
+  Text head = t.substr(0, codec::find_ascii(t, '('));
   FindResult r = ed.find(head, 0, ed.length(), kFindWholeWord);
   if (r.start == 0 && r.end == 0) {
     head = name + " = function";
     r = ed.find(head, 0, ed.length(), kFindWholeWord);
   }
-  const Text params = between(ed.text(), head + "(", ")");
+  const Text params = text_between(ed.text(), head + "(", ")");
   const int line = ed.line_from_position(r.start);
   ed.ensure_line_visible(line);
   ed.go_to_line(line + 20);
@@ -226,10 +227,10 @@ bool run_system(Workbench& wb) {
   for (;;) {
     if (wb.call.empty() || ed.length() == 0) return true;
     const Text p = wb.call;
-    const Text name = trim_blanks(p.substr(0, p.find('(')));
+    const Text name = trim_blanks(p.substr(0, codec::find_ascii(p, '(')));
     // The arguments start after the name itself; a later occurrence of the name inside the
     // arguments ('f', 'x') must not cut the call apart into something that cannot evaluate.
-    const size_t at = name.empty() ? Text::npos : p.find(name);
+    const size_t at = name.empty() ? Text::npos : codec::find_chars(p, name);
     const Text rest = trim_blanks(at == Text::npos ? Text() : p.substr(at + name.size()));
     const Text x = contains(rest, ",") ? name + rest : p;
 

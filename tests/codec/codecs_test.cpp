@@ -120,7 +120,7 @@ TEST(Unicode, Utf16AndUtf8) {
   EXPECT_EQ(utf8_to_utf16(b({0xE4, 0xB8, 0xAD})), b({0x2D, 0x4E, 0, 0}));
   EXPECT_EQ(utf8_to_utf16(b({0x41, 0x00, 0x42})), b({0x41, 0, 0, 0}));
   EXPECT_EQ(utf16_to_gbk(b({0x2D, 0x4E, 0, 0, 0x41, 0})), gbk("中"));
-  EXPECT_EQ(utf16_to_gbk(b({0x3D, 0xD8, 0x00, 0xDE})), "?");  // outside the basic plane
+  EXPECT_EQ(utf16_to_gbk(b({0x3D, 0xD8, 0x00, 0xDE})), "\x94\x39\xFC\x36");  // outside GBK: GB18030
   EXPECT_EQ(utf16_to_gbk(b({0x41, 0x00, 0x3D, 0xD8, 0x42, 0x00})), "A?B");  // a lone surrogate
   EXPECT_EQ(utf16_to_gbk(b({0x65, 0x00, 0x01, 0x03})), gbk("é"));  // e + combining acute, precomposed
   EXPECT_EQ(utf16_to_utf8(b({0x2D, 0x4E, 0x41, 0x00})), b({0xE4, 0xB8, 0xAD, 0x41}));
@@ -132,7 +132,7 @@ TEST(Unicode, Utf16AndUtf8) {
   EXPECT_TRUE(gbk_to_utf8_bytes("").empty());
   EXPECT_EQ(utf8_to_gbk("中文"), gbk("中文"));
   EXPECT_EQ(utf8_to_gbk("a\xFF" "b"), "a?b");  // invalid UTF-8 → U+FFFD → "?"
-  EXPECT_EQ(utf8_to_gbk("\xF0\x9F\x98\x80"), "?");
+  EXPECT_EQ(utf8_to_gbk("\xF0\x9F\x98\x80"), "\x94\x39\xFC\x36");
   EXPECT_EQ(utf8_bytes_to_gbk(b({0xE4, 0xB8, 0xAD, 0x00, 0x41})), gbk("中"));
   EXPECT_EQ(gbk_to_utf8("\x80"), "€");  // code page 936 maps 0x80 to the euro sign
 }

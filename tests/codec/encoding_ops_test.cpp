@@ -45,7 +45,8 @@ TEST(EncodingPage, ButtonLines) {
       {EncodingButton::UnicodeEncode, "中", false,
        "编码_Ansi到Unicode：-N\r\n编码_Ansi到Unicode_文本型：&#20013\r\n编码_Utf8到Unicode：FDFF0000\r\n"},
       {EncodingButton::UnicodeDecode, "&#20013", false,
-       "编码_Unicode到Ansi：???\r\n编码_Unicode到Ansi_文本型：中\r\n编码_Unicode到Utf8：E2839ECC81\r\n"},
+       // The entity's bytes read as UTF-16 units are three characters outside GBK, kept as GB18030.
+       "编码_Unicode到Ansi：\u2326\u3032\u3130\r\n编码_Unicode到Ansi_文本型：中\r\n编码_Unicode到Utf8：E2839ECC81\r\n"},
       {EncodingButton::Utf8Encode, "2D4E", false, "编码_gb2312到utf8：2D4E\r\n编码_Unicode到Utf8：E4B8AD\r\n"},
       {EncodingButton::Utf8Decode, "E4B8AD", false, "编码_utf8到gb2312：E4B8AD\r\n编码_Utf8到Unicode：2D4E0000\r\n"},
   };

@@ -17,6 +17,9 @@ TEST(EscapeCodecs, Unescape) {
       {"a\\nb", "a\nb"},                 // the script's own string escapes apply first
       {"\r%41", "A"},                    // one leading CR is dropped
       {"’", "'"},
+      {"誠u4e2d", "誠u4e2d"},            // the trail byte of 誠 is no backslash
+      {"誠\\u4e2d擺", "誠中擺"},
+      {"\\ud83d\\ude00%uD842%uDFB7", "😀𠮷"},  // surrogate pairs become the characters they form
   };
   for (const auto& c : cases) EXPECT_EQ(js_unescape(gbk(c.in)), gbk(c.out)) << c.in;
 }
@@ -30,10 +33,20 @@ TEST(EscapeCodecs, UnescapeFallsBackWhenTheScriptFails) {
 }
 
 TEST(EscapeCodecs, Escape) {
-  EXPECT_EQ(js_escape(gbk("中 a'")), "%u4E2D%20a'");
-  EXPECT_EQ(js_escape("@*_+-./~!"), "@*_+-./%7E%21");
-  EXPECT_EQ(js_escape(gbk("é")), "%E9");
-  EXPECT_EQ(js_escape("a\\"), "");  // the script fails: empty, as the engine gives
+  // JavaScript's escape of the text itself, whatever it holds; only the quote stays as it is.
+  struct Case { const char* in; const char* out; };
+  const Case cases[] = {
+      {"中 a'", "%u4E2D%20a'"},
+      {"@*_+-./~!", "@*_+-./%7E%21"},
+      {"é", "%E9"},
+      {"a\\", "a%5C"},
+      {"C:\\temp", "C%3A%5Ctemp"},
+      {"a\r\nb\n", "a%0D%0Ab%0A"},
+      {"’%u", "%u2019%25u"},
+      {"誠擺", "%u8AA0%u64FA"},
+      {"😀𠮷", "%uD83D%uDE00%uD842%uDFB7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(js_escape(gbk(c.in)), c.out) << c.in;
 }
 
 TEST(EscapeCodecs, FallbackDecoder) {
@@ -53,7 +66,9 @@ TEST(EscapeCodecs, HtmlEntities) {
   EXPECT_EQ(html_entity_decode("plain"), "");
   EXPECT_EQ(html_entity_decode("&#65&#;&#66"), "A");  // no digits: a zero unit ends the text
   EXPECT_EQ(html_entity_decode("&#65601"), "A");      // cut to 16 bits
-  EXPECT_EQ(html_entity_decode("&#55357&#56832"), "?");  // a surrogate pair GBK cannot hold
+  EXPECT_EQ(html_entity_decode("&#55357&#56832"), gbk("😀"));  // a surrogate pair is one character
+  EXPECT_EQ(html_entity_encode(gbk("😀")), "&#55357&#56832");
+  EXPECT_EQ(html_entity_decode("&#55357"), "?");  // half a pair stands for a lost character
 }
 
 // The script-based codecs are computed natively; this proves they return what a real engine returns
@@ -73,7 +88,7 @@ const char* const kTrickyInputs[] = {
     "\\\r\ncont", "\\\rcont", "\\\ncont", "it's", "\"double\"", "’curly", "%", "ab%", "%4", "%zz", "%u",
     "%u12", "%u123", "%u12345", "%uD83D%uDE00", "%uD83D", "%00x", "%u0000y", "\\ud83d\\ude00",
     "%E4%B8%AD", "中文", "\x81", "a\x81", "\x81\\", "\x95\\u", "€", "\xA1\xA1", "%u20AC%80", "{$}", "\xFF\xFF",
-    "%u00e9", "tab\there", "\\'", "\\\"", "</script>", "%%41", "%u%u4e2d",
+    "%u00e9", "tab\there", "\\'", "\\\"", "</script>", "%%41", "%u%u4e2d", "誠u4e2d", "C:\\temp", "😀𠮷",
 };
 
 }  // namespace

@@ -132,12 +132,8 @@ TEST(Cipher, GbkCharactersWithPunctuationSecondBytes) {
   });
 }
 
-// Characters outside GBK travel as their GB18030 four-byte sequences; this needs the text layer's
-// GB18030 support, which the check below detects.
+// Characters outside GBK travel as their GB18030 four-byte sequences and reach the cipher as UTF-8.
 TEST(Cipher, EmojiAndExtensionBCharacters) {
-  if (codec::gbk("\xF0\x9F\x98\x80") != "\x94\x39\xFC\x36") {
-    GTEST_SKIP() << "the text layer does not carry four-byte GB18030 characters yet";
-  }
   check_text_cases({
       {"emoji", "\x94\x39\xFC\x36", "\xF0\x9F\x98\x80"},
       {"Extension B", "\x95\x32\x82\x36", "\xF0\xA0\x80\x80"},

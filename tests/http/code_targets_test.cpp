@@ -17,7 +17,7 @@
 #include "http/request_codegen.h"
 #include "http/shell_words.h"
 #include "http/test_run.h"
-#include "http/text_ops.h"
+#include "codec/text_ops.h"
 #include "loopback.h"
 
 namespace {
@@ -37,14 +37,14 @@ Seen parse(const std::string& raw) {
   const size_t head_end = raw.find("\r\n\r\n");
   const std::string head = raw.substr(0, head_end);
   s.body = head_end == std::string::npos ? "" : raw.substr(head_end + 4);
-  const std::vector<Text> lines = http::split(head, "\r\n");
-  const std::vector<Text> request_line = http::split(lines[0], " ");
+  const std::vector<Text> lines = codec::split(head, "\r\n");
+  const std::vector<Text> request_line = codec::split(lines[0], " ");
   s.method = request_line[0];
   s.target = request_line.size() > 1 ? request_line[1] : "";
   for (size_t i = 1; i < lines.size(); ++i) {
     const size_t colon = lines[i].find(':');
-    const std::string name = http::ascii_lower(lines[i].substr(0, colon));
-    const std::string value = http::trim_blanks(lines[i].substr(colon + 1));
+    const std::string name = codec::ascii_lower(lines[i].substr(0, colon));
+    const std::string value = codec::trim_blanks(lines[i].substr(colon + 1));
     s.headers.insert({name, forged(name) ? "*" : value});
   }
   return s;

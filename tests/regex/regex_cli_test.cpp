@@ -45,6 +45,40 @@ TEST(RegexCli, MatchRowsOptionsAndMessages) {
   EXPECT_EQ(cli({"codegen", "regex", "medium"}, "").status, 2);
 }
 
+TEST(RegexCli, AwkwardCharactersInMatchesGroupsCellsAndBuilder) {
+  // Characters outside GBK are one character each, and a trail byte that equals a backslash, a
+  // bracket or a letter is neither a metacharacter, nor escaped in a cell, nor folded in case.
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    std::string out;
+  } cases[] = {
+      {{"regex", "match", "格(.)1"}, "价格😀12元", "1\t格😀1\t😀\n"},
+      {{"regex", "match", "(.)(.)"}, "誠擺", "1\t誠擺\t誠\t擺\n"},
+      {{"regex", "match", "[^\\x00-\\xff]+"}, "a𠮷가€b", "1\t𠮷가€\n"},
+      {{"regex", "match", "😀+|[𠮷]"}, "a😀😀b𠮷", "1\t😀😀\n2\t𠮷\n"},
+      {{"regex", "match", "\\uD83D\\uDE00"}, "x😀", "1\t😀\n"},
+      {{"regex", "match", "癮(a)"}, "癮A癮a", "1\t癮A\tA\n2\t癮a\ta\n"},
+      {{"regex", "match", "x*"}, "😀", "1\t\n2\t\n"},  // an empty match moves on by a whole character
+      {{"regex", "build", "--source", "𠮷=1,誠=2", "--pieces", "1,2"}, "", "𠮷=([\\s\\S]*?),誠=([\\s\\S]*?)"},
+      {{"regex", "build", "--source", "擺[a]", "--pieces", "["}, "", "擺([\\s\\S]*?)a]"},
+      {{"regex", "build", "--source", "癮a", "--pieces", "A"}, "", "癮([\\s\\S]*?)"},
+  };
+  for (const auto& c : cases) {
+    CliRun r = cli(c.args, c.input);
+    SCOPED_TRACE(c.args[2]);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, c.out);
+  }
+}
+
+TEST(RegexCli, GivingUpIsNotNoMatch) {
+  CliRun r = cli({"regex", "match", "(a+)+$"}, std::string(40, 'a') + "b");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "匹配中止：正则引擎达到了匹配步数上限（回溯过多），未列出任何匹配，请简化正则表达式后重试\n");
+}
+
 TEST(RegexCli, CodegenPrintsTheSnippetOnly) {
   CliRun simple = cli({"codegen", "regex", "simple"}, "");
   EXPECT_EQ(simple.status, 0);

@@ -1,11 +1,10 @@
 // The regex object as its callers use it: compile and run, then read matches and groups by index.
 #include <gtest/gtest.h>
 
-#include <random>
-
 #include "codec/qt_text.h"
+#include "regex/regex_codegen.h"
 #include "regex/regex_object.h"
-#include "regex/subject_text.h"
+#include "support/awkward_chars.h"
 
 namespace {
 
@@ -80,7 +79,7 @@ TEST(RegexObject, PathologicalPatternGivesUpInsteadOfHanging) {
   // Many attempts that each stay under the match limit still end when the search runs out of time.
   re.set_limits(10'000'000, 0);
   ASSERT_TRUE(re.compile_and_execute("a", Text(200, 'a')));
-  EXPECT_EQ(re.status(), regex::RunStatus::MatchFailed);
+  EXPECT_EQ(re.status(), regex::RunStatus::TimedOut);
   EXPECT_EQ(re.match_count(), 0);
 }
 
@@ -94,27 +93,22 @@ TEST(RegexObject, ManyMatchesOverABigSubject) {
   EXPECT_EQ(re.match_value(5), gbk("价4"));
 }
 
-TEST(SubjectText, AgreesWithTheProgramConverterOnAnyBytes) {
-  std::mt19937 rng(7);
-  std::uniform_int_distribution<int> byte(1, 255);
-  for (int round = 0; round < 300; ++round) {
-    Text t;
-    int n = round % 40;
-    for (int k = 0; k < n; ++k) t += static_cast<char>(byte(rng));
-    // Mostly high bytes, where lead and trail bytes meet in every combination.
-    EXPECT_EQ(regex::subject_to_utf8(t), codec::to_qstring(t).toStdString()) << "round " << round;
-  }
-  Text all;
-  for (int lead = 0x81; lead <= 0xFE; ++lead)
-    for (int trail = 0x40; trail <= 0xFE; ++trail) all += {static_cast<char>(lead), static_cast<char>(trail)};
-  EXPECT_EQ(regex::subject_to_utf8(all), codec::to_qstring(all).toStdString());
-  // And back: every character of GBK as the converter gives it, U+FFFD of broken bytes included.
-  std::string utf8_all = regex::subject_to_utf8(all);
-  EXPECT_EQ(regex::utf8_to_text(utf8_all), codec::from_qstring(QString::fromStdString(utf8_all)));
-  std::string broken = regex::subject_to_utf8(Text("a\xFF") + gbk("中"));
-  EXPECT_EQ(regex::utf8_to_text(broken), codec::from_qstring(QString::fromStdString(broken)));
-  EXPECT_EQ(regex::utf8_to_text("abc"), "abc");
-  EXPECT_EQ(regex::utf8_to_text("中文"), gbk("中文"));
-}
-
 }  // namespace
+
+TEST(RegexObject, AwkwardCharactersAreOneCharacterEach) {
+  // Trail bytes that equal "\", "[", "{", "|" or a letter stay inside their character, and characters
+  // outside GBK are one character for ".", for classes and for groups.
+  for (const auto& c : test_text::kAwkwardChars) {
+    const Text ch = c.gbk;
+    regex::RegexObject re;
+    ASSERT_TRUE(re.compile_and_execute("x(.)y", "x" + ch + "y")) << c.why;
+    ASSERT_EQ(re.match_count(), 1) << c.why;
+    EXPECT_EQ(re.submatch_value(1, 1), ch) << c.why;
+    ASSERT_TRUE(re.compile_and_execute("(" + ch + ")+[^a]", ch + ch + "b")) << c.why;
+    ASSERT_EQ(re.match_count(), 1) << c.why;
+    EXPECT_EQ(re.match_value(1), ch + ch + "b") << c.why;
+    EXPECT_EQ(re.submatch_value(1, 1), ch) << c.why;
+    EXPECT_EQ(regex::build_universal_expression("a" + ch + "b", "a,b"),
+              "([\\s\\S]*?)" + ch + "([\\s\\S]*?)") << c.why;
+  }
+}

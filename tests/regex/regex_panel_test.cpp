@@ -91,8 +91,8 @@ TEST_F(RegexPage, EveryFailureIsAnErrorBoxAndLeavesTheListEmpty) {
       {"a", "", "源数据为空！"},
       {"(a", "abc", "正则创建失败，请检查正则表达式语句是否有误！"},
       {"x", "abc", "匹配失败，请检检查正则语句是否有误，数量：0"},
-      // A runaway expression is abandoned by the engine and reported as a failed match.
-      {"(a+)+$", QString(40, 'a') + "b", "匹配失败，请检检查正则语句是否有误，数量：0"},
+      // A runaway expression is abandoned by the engine, which the page says: it is no "no match".
+      {"(a+)+$", QString(40, 'a') + "b", "匹配中止：正则引擎达到了匹配步数上限（回溯过多），未列出任何匹配，请简化正则表达式后重试"},
   };
   for (const auto& c : cases) {
     match("(\\d)(\\d)(\\d)", "123");  // a full list with extra columns first

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <thread>
 
+#include "codec/text_ops.h"
 #include "support.h"
 
 using namespace script;
@@ -77,7 +78,7 @@ TEST_F(V8Test, ContextHasNeitherRequireNorProcess) {
 
 TEST_F(V8Test, ErrorTextCarriesLineDescriptionAndSource) {
   const Text s = host_->execute("var a = 1;\nfunction f() {\n  return window.x;\n}", "f()", false);
-  const auto lines = split(s, "\r\n");
+  const auto lines = codec::split(s, "\r\n");
   ASSERT_GE(lines.size(), 8u);
   EXPECT_NE(s.find(g("错误")), Text::npos);
   EXPECT_EQ(lines[1], "3");

@@ -46,7 +46,7 @@ std::string describe(const std::vector<std::string>& argv) {
   return d;
 }
 
-CliResult spawn(const std::vector<std::string>& argv, const std::string& input) {
+CliResult spawn(const std::vector<std::string>& argv, const std::string& input, const std::string& output = "") {
   CliResult r;
   TempFiles files;
   {
@@ -60,7 +60,8 @@ CliResult spawn(const std::vector<std::string>& argv, const std::string& input) 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, files.in.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, files.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  const std::string& out = output.empty() ? files.out : output;
+  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, files.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::vector<char*> args;
   for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -76,7 +77,7 @@ CliResult spawn(const std::vector<std::string>& argv, const std::string& input) 
   pid_t waited;
   while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
-  r.out = slurp(files.out);
+  if (output.empty()) r.out = slurp(files.out);
   r.err = slurp(files.err);
   if (waited != pid) {
     ADD_FAILURE() << "lost the process of " << describe(argv) << ": " << std::strerror(errno);
@@ -100,6 +101,10 @@ CliResult run_cli(const std::vector<std::string>& arguments, const std::string& 
   std::vector<std::string> argv{MOHENG_CLI};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   return spawn(argv, input);
+}
+
+CliResult run_cli_writing_to(const std::string& output, const std::string& arguments) {
+  return spawn({"/bin/sh", "-c", std::string("exec '") + MOHENG_CLI + "' " + arguments}, "", output);
 }
 
 }  // namespace testing_support

@@ -17,5 +17,8 @@ struct CliResult {
 CliResult run_cli(const std::string& arguments, const std::string& input = "");
 // The same with the arguments given one by one, untouched by any shell.
 CliResult run_cli(const std::vector<std::string>& arguments, const std::string& input = "");
+// The same with standard output opened on `output` (a file, or a device such as /dev/full) instead
+// of being collected: `out` stays empty.
+CliResult run_cli_writing_to(const std::string& output, const std::string& arguments);
 
 }  // namespace testing_support

@@ -1,7 +1,11 @@
-// GBK, UTF-8 and UTF-16 conversions on any bytes, with the invariants their callers rely on.
+// GBK, UTF-8 and UTF-16 conversions on any bytes, with the invariants their callers rely on; and
+// for any Unicode text, decoding what was encoded gives the text back, on every path.
 #include <cstdlib>
 
 #include "codec/codecs.h"
+#include "codec/gbk_walk.h"
+#include "codec/unicode_units.h"
+#include "unicode_input.h"
 
 namespace {
 
@@ -16,6 +20,29 @@ bool valid_utf8(const std::string& s) {
     i += n;
   }
   return true;
+}
+
+// Any Unicode text: decoding what was encoded gives it back, on every path, and walked by character
+// the encoded text has one character per code point and an ASCII byte only where the text has one.
+void round_trips(const uint8_t* data, size_t size) {
+  namespace cu = codec::units;
+  const std::u16string s = unicode_text(data, size);
+  const Text encoded = cu::to_gbk(s);
+  if (cu::from_gbk(encoded) != s) std::abort();
+  const std::string utf8 = cu::to_utf8(s);
+  if (cu::gbk_to_utf8(encoded) != utf8 || cu::utf8_to_gbk(utf8) != encoded) std::abort();
+  if (!cu::is_valid_utf8(utf8)) std::abort();
+  size_t chars = 0, ascii = 0, code_points = 0, ascii_points = 0;
+  for (size_t i = 0; i < encoded.size(); i += codec::char_length(encoded, i)) {
+    ++chars;
+    if (codec::char_length(encoded, i) == 1 && static_cast<unsigned char>(encoded[i]) < 0x80) ++ascii;
+  }
+  for (size_t i = 0; i < s.size(); ++i) {
+    ++code_points;
+    if (s[i] < 0x80) ++ascii_points;
+    if (s[i] >= 0xD800 && s[i] <= 0xDBFF) ++i;
+  }
+  if (chars != code_points || ascii != ascii_points) std::abort();
 }
 
 }  // namespace
@@ -40,5 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Any GBK text survives the trip through UTF-8 once it has been through it one time.
   const Text once = codec::utf8_to_gbk(as_utf8);
   if (codec::utf8_to_gbk(codec::gbk_to_utf8(once)) != once) std::abort();
+
+  round_trips(data, size);
   return 0;
 }
