@@ -90,7 +90,7 @@ void BM_TreeLoad_1M(benchmark::State& state) {
   for (auto _ : state) {
     json::JsonDocument doc;
     doc.parse(text);
-    model.load(doc.nodes());
+    model.load(doc.shared_nodes());
     view.expand(model.index(0, 0));
     view.repaint();
     QApplication::processEvents();

@@ -141,9 +141,10 @@ int transform(const std::string& command, std::vector<std::string> raw) {
   Session s(read_input(io));
   s.log_to(stderr, io.gbk);
   int status = 0;
-  if (command == "format") script::format_script(s.wb);
-  else if (command == "compress") script::compress_script(s.wb);
-  else if (command == "pack") script::eval_pack(s.wb);
+  // A transform that failed keeps the script and logs why; the exit status says so too.
+  if (command == "format") status = script::format_script(s.wb) ? 0 : 1;
+  else if (command == "compress") status = script::compress_script(s.wb) ? 0 : 1;
+  else if (command == "pack") status = script::eval_pack(s.wb) ? 0 : 1;
   else if (command == "unpack") status = script::eval_unpack(s.wb) ? 0 : 1;
   else if (command == "deobfuscate") {
     script::V8Host host;

@@ -21,6 +21,10 @@ void append_code_point(Text& out, char32_t cp);
 // Appends one code point as UTF-16 units (a surrogate pair beyond the basic plane).
 void append_units(std::u16string& out, char32_t cp);
 
+// Appends one code point as UTF-8 bytes (a lone surrogate is written as its three bytes, as
+// JavaScript's own strings may hold one).
+void append_utf8(std::string& out, char32_t cp);
+
 // Program text to UTF-16 units.
 std::u16string from_gbk(std::string_view gbk);
 // UTF-16 units to program text after precomposing them (NFC), as the platform's converter does.

@@ -2,6 +2,7 @@
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
@@ -12,6 +13,28 @@
 #include "foundation/ui_host.h"
 
 namespace app {
+
+namespace {
+
+// Title bars draw the title in their own (often larger, bold) font beside an icon and up to three
+// buttons; a box sized to a one-line text is narrower than that, so short titles such as "代码复制"
+// were elided. QMessageBox ignores a minimum width, so a spacer across its grid holds it open.
+int title_room(const QMessageBox& box) {
+  QFont font = box.font();
+  font.setBold(true);
+  font.setPointSizeF(font.pointSizeF() * 1.25);
+  const int buttons_and_icon = 3 * 46 + 40;
+  return QFontMetrics(font).horizontalAdvance(box.windowTitle()) + buttons_and_icon;
+}
+
+}  // namespace
+
+void keep_title_visible(QMessageBox& box) {
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  grid->addItem(new QSpacerItem(title_room(box), 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
 
 MessageAnswer QtUiHost::message_box(const QString& text, const QString& title, MessageIcon icon,
                                     MessageButtons buttons) {
@@ -29,9 +52,11 @@ MessageAnswer QtUiHost::message_box(const QString& text, const QString& title, M
   }
   if (buttons == MessageButtons::YesNo) {
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+    keep_title_visible(box);  // last: setting the icon lays the box out anew
     return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
   }
   box.setStandardButtons(QMessageBox::Ok);
+  keep_title_visible(box);
   box.exec();
   return MessageAnswer::Ok;
 }

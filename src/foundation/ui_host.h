@@ -40,6 +40,10 @@ class UiHost {
   virtual bool start_detached(const QString& program, const QStringList& arguments) = 0;
 };
 
+// Widens a message box so that its title bar can show the whole title (call it last: setting an
+// icon lays the box out anew).
+void keep_title_visible(class QMessageBox& box);
+
 // The program's UiHost, over Qt; `owner` parents the message boxes and dialogs.
 class QtUiHost : public UiHost {
  public:

@@ -1,18 +1,17 @@
 #include "json/json_document.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
 #include <string>
 #include <system_error>
 
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
-
+#include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
 #include "codec/text_ops.h"
 #include "codec/unicode_units.h"
+#include "json/big_buffer.h"
 
 namespace json {
 
@@ -27,24 +26,60 @@ Text TextBuffer::text(long long start, long long count) const {
 
 namespace {
 
-constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+constexpr bool is_lead(char c) { return codec::is_gbk_lead(static_cast<unsigned char>(c)); }
+// A byte that completes a two-byte GBK character after a lead byte.
+constexpr bool is_trail(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x40 && b <= 0xFE && b != 0x7F;
+}
 
-// Bytes that interrupt a run inside a string value: the closing quote, the escape byte and the
-// line ends that strings drop.
+constexpr void mark_leads(std::array<bool, 256>& t) {
+  for (int b = 0x81; b <= 0xFE; ++b) t[static_cast<std::size_t>(b)] = true;
+}
+
+// Bytes that interrupt a run inside a string value: the closing quote, the escape byte, the line
+// ends that strings drop, and GBK lead bytes, whose trail may look like a backslash.
 constexpr std::array<bool, 256> string_stops() {
   std::array<bool, 256> t{};
   t['"'] = t['\\'] = t['\r'] = t['\n'] = true;
+  mark_leads(t);
   return t;
 }
 constexpr std::array<bool, 256> kStringStop = string_stops();
 
-// Bytes that interrupt a run inside a bare value: its terminators and the blanks it drops.
+// Bytes that interrupt a run inside a bare value: its terminators, the blanks it drops and lead
+// bytes (a trail byte may look like "]" or "}").
 constexpr std::array<bool, 256> bare_stops() {
   std::array<bool, 256> t{};
   t[','] = t[']'] = t['}'] = t[' '] = t['\t'] = t['\r'] = t['\n'] = true;
+  mark_leads(t);
   return t;
 }
 constexpr std::array<bool, 256> kBareStop = bare_stops();
+
+// Bytes the formatter acts on outside strings (and lead bytes, whose characters it copies whole).
+constexpr std::array<bool, 256> format_stops() {
+  std::array<bool, 256> t{};
+  for (char c : {'"', '\r', '\n', ' ', '\t', '{', '[', '}', ']', ':', ','}) t[static_cast<unsigned char>(c)] = true;
+  mark_leads(t);
+  return t;
+}
+constexpr std::array<bool, 256> kFormatStop = format_stops();
+
+// Scans a run of bytes up to the first stop byte that stands as a character of its own; GBK
+// characters inside the run are stepped over whole. `pending` is set when the run ends on a lead
+// byte whose trail has not arrived yet.
+const char* scan_run(const char* p, const char* end, const std::array<bool, 256>& stops, bool& pending) {
+  for (;;) {
+    while (p < end && !stops[static_cast<unsigned char>(*p)]) ++p;
+    if (p == end || !is_lead(*p)) return p;
+    if (p + 1 == end) {
+      pending = true;
+      return end;
+    }
+    p += is_trail(p[1]) ? 2 : 1;
+  }
+}
 
 bool equals_upper(std::string_view t, std::string_view upper) {
   if (t.size() != upper.size()) return false;
@@ -56,20 +91,10 @@ bool equals_upper(std::string_view t, std::string_view upper) {
   return true;
 }
 
-void append_count(TextBuffer& buf, bool object, int count) {
-  char tmp[32];
-  tmp[0] = object ? '{' : '[';
-  tmp[1] = ' ';
-  auto r = std::to_chars(tmp + 2, tmp + 24, count);
-  char* p = r.ptr;
-  *p++ = ' ';
-  *p++ = object ? '}' : ']';
-  buf.append(tmp, static_cast<std::size_t>(p - tmp));
-}
-
-// One character of a \u escape (or of an escaped surrogate pair) in program text.
-Text gbk_of_unit(char32_t cp) {
+// One character for a code point, in program text (outside GBK: its four-byte sequence).
+Text gbk_of_code_point(char32_t cp) {
   if (cp < 0x80) return Text(1, static_cast<char>(cp));
+  if (cp >= 0xD800 && cp <= 0xDFFF) return "?";
   std::u16string units;
   if (cp >= 0x10000) {
     units = {static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)), static_cast<char16_t>(0xDC00 + (cp & 0x3FF))};
@@ -86,21 +111,85 @@ int hex_value(char c) {
   return -1;
 }
 
-// Large documents fill hundreds of megabytes in one pass; on systems that fault memory in by
-// small pages that costs more than the reading, so big buffers ask for large pages.
-void advise_huge_pages(const void* p, std::size_t n) {
-#ifdef __linux__
-  constexpr std::uintptr_t kHuge = 2u << 20;
-  auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-  auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kHuge - 1);
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)p;
-  (void)n;
-#endif
+// Four hexadecimal digits at text[i..]; the number of digits read before the first other byte.
+std::size_t read_unit(std::string_view text, std::size_t i, unsigned& unit) {
+  unit = 0;
+  std::size_t k = 0;
+  for (; k < 4 && i + k < text.size(); ++k) {
+    const int h = hex_value(text[i + k]);
+    if (h < 0) break;
+    unit = unit * 16 + static_cast<unsigned>(h);
+  }
+  return k;
 }
 
 }  // namespace
+
+NodeText::NodeText(char open, std::uint64_t number, char close, bool spaced) {
+  char* p = buf_;
+  *p++ = open;
+  if (spaced) *p++ = ' ';
+  p = std::to_chars(p, buf_ + sizeof buf_ - 3, number).ptr;
+  if (spaced) *p++ = ' ';
+  *p++ = close;
+  own_ = static_cast<unsigned char>(p - buf_);
+}
+
+NodeTable::NodeTable(const NodeTable& other) : size_(other.size_), texts_(other.texts_) {
+  blocks_.reserve(other.blocks_.size());
+  for (std::size_t b = 0; b < other.blocks_.size(); ++b) {
+    blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlockSize));
+    const std::size_t first = b * kBlockSize;
+    const std::size_t used = size_ > first ? std::min(kBlockSize, size_ - first) : 0;
+    std::memcpy(blocks_.back().get(), other.blocks_[b].get(), used * sizeof(Slot));
+  }
+}
+
+NodeTable& NodeTable::operator=(const NodeTable& other) {
+  if (this != &other) *this = NodeTable(other);
+  return *this;
+}
+
+NodeTable::Slot& NodeTable::push_back() {
+  if ((size_ & (kBlockSize - 1)) == 0 && (size_ >> kBlockBits) == blocks_.size()) {
+    blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlockSize));
+  }
+  Slot& s = slot(size_++);
+  s = Slot{};
+  return s;
+}
+
+void NodeTable::clear() {
+  // The first block stays: small documents are read over and over by the same page.
+  if (blocks_.size() > 1) blocks_.resize(1);
+  size_ = 0;
+  texts_.clear();
+}
+
+NodeText NodeTable::name(std::size_t i) const {
+  const Slot& s = slot(i);
+  if (s.bits & kElementName) return NodeText('[', s.name_len, ']', false);
+  return NodeText(texts_.view(s.offset(), s.name_len));
+}
+
+NodeText NodeTable::value(std::size_t i) const {
+  const Slot& s = slot(i);
+  const int k = s.kind();
+  if (k == kObject) return NodeText('{', s.value_len, '}', true);
+  if (k == kArray) return NodeText('[', s.value_len, ']', true);
+  return NodeText(texts_.view(s.value_offset(), s.value_len));
+}
+
+bool NodeTable::name_equals(std::size_t i, std::string_view s) const {
+  const NodeText n = name(i);
+  return n.view() == s;
+}
+
+JsonNode NodeTable::node(std::size_t i) const {
+  return JsonNode{name(i).text(), value(i).text(), depth(i), kind(i)};
+}
+
+std::size_t NodeTable::memory_bytes() const { return blocks_.size() * kBlockSize * sizeof(Slot) + texts_.length(); }
 
 bool is_canonical_number(std::string_view t) {
   std::size_t i = 0;
@@ -148,30 +237,41 @@ bool is_canonical_number(std::string_view t) {
   return std::string_view(out, static_cast<std::size_t>(w.ptr - out)) == t;
 }
 
-JsonDocument::JsonDocument() { clear(); }
+JsonDocument::JsonDocument() : table_(std::make_shared<NodeTable>()) { clear(); }
+
+NodeTable& JsonDocument::writable_table() {
+  // Someone (the tree, a copy of this document) still shows the old nodes: read into new ones.
+  if (table_.use_count() > 1) table_ = std::make_shared<NodeTable>(*table_);
+  return *table_;
+}
 
 void JsonDocument::clear() {
-  table_.slots_.clear();
-  table_.texts_.clear();
+  if (table_.use_count() > 1) {
+    table_ = std::make_shared<NodeTable>();
+  } else {
+    table_->clear();
+  }
   open_nodes_.clear();
   states_.clear();
   element_counts_.clear();
   member_counts_.clear();
   last_separator_count_ = 0;
   escape_ = false;
+  lead_pending_ = false;
+  error_ = Error::none;
   depth_ = 0;
   buffer_start_ = 0;
 }
 
 JsonNode JsonDocument::node_at(int n) const {
   if (n < 1 || n > node_count()) return {};
-  return table_.node(static_cast<std::size_t>(n - 1));
+  return table_->node(static_cast<std::size_t>(n - 1));
 }
 
 int JsonDocument::all_nodes(std::vector<JsonNode>& out) const {
   out.clear();
-  out.reserve(table_.size());
-  for (std::size_t i = 0; i < table_.size(); ++i) out.push_back(table_.node(i));
+  out.reserve(table_->size());
+  for (std::size_t i = 0; i < table_->size(); ++i) out.push_back(table_->node(i));
   return node_count();
 }
 
@@ -181,85 +281,73 @@ int& JsonDocument::counter(std::vector<int>& counts, int depth) {
   return counts[static_cast<std::size_t>(depth)];
 }
 
-void JsonDocument::set_value(NodeTable::Slot& slot, std::string_view text) {
-  slot.value_off = table_.texts_.length();
-  slot.value_len = static_cast<std::uint32_t>(text.size());
-  table_.texts_.append(text);
+bool JsonDocument::deeper() {
+  // depth_ - 1 containers are open; one more must stay within the limit.
+  if (depth_ - 1 >= kMaxNesting) {
+    error_ = Error::too_deep;
+    return false;
+  }
+  ++depth_;
+  return true;
 }
 
-void JsonDocument::set_value_from_buffer(NodeTable::Slot& slot) {
-  slot.value_off = buffer_start_;
-  slot.value_len = static_cast<std::uint32_t>(table_.texts_.length() - buffer_start_);
+void JsonDocument::set_value_from_buffer(Slot& slot) {
+  // The value was collected right after the name, where the slot's texts continue.
+  slot.value_len = static_cast<std::uint32_t>(table_->texts_.length() - buffer_start_);
 }
 
 void JsonDocument::start_document(bool object) {
   // A new top-level container starts a document afresh, counters included.
   clear();
-  NodeTable::Slot root;
-  root.name_off = table_.texts_.length();
+  NodeTable& table = *table_;
+  Slot& root = table.push_back();
+  root.set_offset(table.texts_.length());
   root.name_len = 4;
-  table_.texts_.append("JSON");
-  root.depth = 1;
-  root.kind = object ? kObject : kArray;
-  set_value(root, object ? "{ 0 }" : "[ 0 ]");
-  table_.slots_.push_back(root);
+  table.texts_.append("JSON");
+  root.set_depth(1);
+  root.set_kind(object ? kObject : kArray);
   open_nodes_.push_back(1);
   states_.push_back(object ? kInObject : kInArray);
   depth_ = 2;
-  buffer_start_ = table_.texts_.length();
+  buffer_start_ = table.texts_.length();
 }
 
 void JsonDocument::open_node(State s) {
+  NodeTable& table = *table_;
   const unsigned char below = states_.empty() ? 0 : states_.back();
+  if (s == kInObject && !deeper()) return;
   states_.push_back(s);
-  table_.slots_.emplace_back();
-  NodeTable::Slot& slot = table_.slots_.back();
-  slot.depth = depth_;
-  slot.name_off = slot.value_off = table_.texts_.length();
-  open_nodes_.push_back(static_cast<int>(table_.slots_.size()));
-  auto name_as_element = [&] {
-    int k = ++counter(element_counts_, depth_);
-    char tmp[32];
-    tmp[0] = '[';
-    auto r = std::to_chars(tmp + 1, tmp + 30, k - 1);
-    *r.ptr = ']';
-    slot.name_off = table_.texts_.length();
-    slot.name_len = static_cast<std::uint32_t>(r.ptr + 1 - tmp);
-    table_.texts_.append(tmp, slot.name_len);
-  };
+  Slot& slot = table.push_back();
+  slot.set_depth(s == kInObject ? depth_ - 1 : depth_);
+  slot.set_offset(table.texts_.length());
+  open_nodes_.push_back(static_cast<int>(table.size()));
   if (s == kInName && below == kInObject) ++counter(member_counts_, depth_);
-  if (s == kValueStart && below == kInArray) name_as_element();
-  if (s == kInObject) {
-    if (below == kInArray) name_as_element();
-    slot.kind = kObject;
-    set_value(slot, "{ 0 }");
-    ++depth_;
+  const bool element = (s == kValueStart || s == kInObject) && below == kInArray;
+  if (element) {
+    const int depth = s == kInObject ? depth_ - 1 : depth_;
+    slot.bits |= NodeTable::kElementName;
+    slot.name_len = static_cast<std::uint32_t>(++counter(element_counts_, depth) - 1);
   }
-  buffer_start_ = table_.texts_.length();
+  if (s == kInObject) slot.set_kind(kObject);
+  buffer_start_ = table.texts_.length();
 }
 
 void JsonDocument::close_container(bool object) {
-  NodeTable::Slot& slot = table_.slots_[static_cast<std::size_t>(current_node() - 1)];
+  Slot& slot = current_slot();
   int& count = counter(object ? member_counts_ : element_counts_, depth_);
-  slot.value_off = table_.texts_.length();
-  append_count(table_.texts_, object, count);
-  slot.value_len = static_cast<std::uint32_t>(table_.texts_.length() - slot.value_off);
+  slot.value_len = static_cast<std::uint32_t>(count);
   count = 0;
   --depth_;
-  slot.kind = object ? kObject : kArray;
-  slot.depth = depth_;
+  slot.set_kind(object ? kObject : kArray);
+  slot.set_depth(depth_);
   pop();
 }
 
-void JsonDocument::on_object_close() { close_container(true); }
-
 void JsonDocument::on_array(char c) {
   auto add_empty_element_if_due = [&] {
-    if (table_.slots_.size() != last_separator_count_) return;
+    if (table_->size() != last_separator_count_) return;
     open_node(kValueStart);
-    NodeTable::Slot& slot = table_.slots_.back();
-    slot.kind = kNull;
-    slot.value_len = 0;
+    current_slot().set_kind(kNull);
     pop();
   };
   switch (c) {
@@ -270,7 +358,7 @@ void JsonDocument::on_array(char c) {
       return;
     case ',':
       add_empty_element_if_due();
-      last_separator_count_ = table_.slots_.size();
+      last_separator_count_ = table_->size();
       return;
     case ']':
       add_empty_element_if_due();
@@ -290,21 +378,18 @@ void JsonDocument::on_value_start(char c) {
     case ',':
     case ']':
     case '}': {
-      NodeTable::Slot& slot = table_.slots_[static_cast<std::size_t>(current_node() - 1)];
-      slot.kind = kNull;
-      slot.value_off = table_.texts_.length();
+      Slot& slot = current_slot();
+      slot.set_kind(kNull);
       slot.value_len = 0;
       pop();
-      if (c == '}') on_object_close();
+      if (c == '}') close_container(true);
       return;
     }
     case '[':
-      states_.back() = kInArray;
-      ++depth_;
+      if (deeper()) states_.back() = kInArray;
       return;
     case '{':
-      states_.back() = kInObject;
-      ++depth_;
+      if (deeper()) states_.back() = kInObject;
       return;
     case ' ':
     case '\t':
@@ -312,65 +397,118 @@ void JsonDocument::on_value_start(char c) {
     case '\n':
       return;
     case '"':
-      buffer_start_ = table_.texts_.length();
+      buffer_start_ = table_->texts_.length();
       escape_ = false;
       states_.back() = kInString;
       return;
     default:
-      buffer_start_ = table_.texts_.length();
-      table_.texts_.append(c);
+      buffer_start_ = table_->texts_.length();
+      table_->texts_.append(c);
       states_.back() = kInBare;
   }
 }
 
+void JsonDocument::on_character(const char* p, std::size_t n) {
+  // A GBK character is never punctuation: it is kept where text is collected and starts a bare
+  // value where a value is due.
+  switch (states_.back()) {
+    case kInArray:
+      open_node(kValueStart);
+      [[fallthrough]];
+    case kValueStart:
+      buffer_start_ = table_->texts_.length();
+      states_.back() = kInBare;
+      [[fallthrough]];
+    case kInName:
+    case kInBare:
+      table_->texts_.append(p, n);
+      return;
+    case kInString:
+      table_->texts_.append(p, n);
+      escape_ = false;
+      return;
+    default:
+      return;
+  }
+}
+
 void JsonDocument::end_bare_value() {
-  NodeTable::Slot& slot = table_.slots_[static_cast<std::size_t>(current_node() - 1)];
+  Slot& slot = current_slot();
   set_value_from_buffer(slot);
-  std::string_view t = table_.texts_.view(slot.value_off, slot.value_len);
+  std::string_view t = table_->texts_.view(buffer_start_, slot.value_len);
   if (is_canonical_number(t)) {
-    slot.kind = kNumber;
+    slot.set_kind(kNumber);
   } else if (equals_upper(t, "TRUE") || equals_upper(t, "FALSE")) {
-    slot.kind = kBoolean;
+    slot.set_kind(kBoolean);
   } else if (t.empty() || equals_upper(t, "NULL")) {
-    slot.kind = kNull;
+    slot.set_kind(kNull);
   } else {
-    slot.kind = kBare;
+    slot.set_kind(kBare);
   }
   pop();
 }
 
 void JsonDocument::feed_bytes(const char* p, std::size_t size) {
+  if (error_ != Error::none) return;
+  NodeTable& table = writable_table();
+  TextBuffer& buf = table.texts_;
   const char* const end = p + size;
-  TextBuffer& buf = table_.texts_;
+  if (lead_pending_ && p < end) {
+    // The trail of a character split between two feeds.
+    lead_pending_ = false;
+    if (is_trail(*p)) {
+      if (!states_.empty()) on_character(p, 1);
+      ++p;
+    }
+  }
   while (p < end) {
     if (states_.empty()) {
-      // Everything before the first bracket (a call wrapper, say) is skipped.
-      while (p < end && *p != '{' && *p != '[') ++p;
+      // Everything before the first bracket (a call wrapper, say) is skipped, character by character.
+      while (p < end && *p != '{' && *p != '[') {
+        if (!is_lead(*p)) {
+          ++p;
+        } else if (p + 1 == end) {
+          lead_pending_ = true;
+          ++p;
+        } else {
+          p += is_trail(p[1]) ? 2 : 1;
+        }
+      }
       if (p == end) return;
       start_document(*p == '{');
       ++p;
       continue;
     }
     const char c = *p;
+    if (is_lead(c)) {
+      std::size_t n = 1;
+      if (p + 1 == end) {
+        lead_pending_ = true;
+      } else if (is_trail(p[1])) {
+        n = 2;
+      }
+      on_character(p, n);
+      p += n;
+      continue;
+    }
     switch (states_.back()) {
       case kInObject:
         if (c == '"') {
           open_node(kInName);
         } else if (c == '}') {
-          on_object_close();
+          close_container(true);
         }
         ++p;
         break;
       case kInName: {
+        // A trail byte is never a quote or a line end, so the name needs no character walk.
         const char* q = p;
         while (q < end && *q != '"' && *q != '\r' && *q != '\n') ++q;
         buf.append(p, static_cast<std::size_t>(q - p));
         p = q;
         if (p == end) break;
         if (*p == '"') {
-          NodeTable::Slot& slot = table_.slots_[static_cast<std::size_t>(current_node() - 1)];
-          slot.name_off = buffer_start_;
-          slot.name_len = static_cast<std::uint32_t>(buf.length() - buffer_start_);
+          current_slot().name_len = static_cast<std::uint32_t>(buf.length() - buffer_start_);
           states_.back() = kAfterName;
         }
         ++p;
@@ -383,11 +521,11 @@ void JsonDocument::feed_bytes(const char* p, std::size_t size) {
       case kValueStart:
         on_value_start(c);
         ++p;
+        if (error_ != Error::none) return;
         break;
       case kInString: {
         while (p < end) {
-          const char* q = p;
-          while (q < end && !kStringStop[static_cast<unsigned char>(*q)]) ++q;
+          const char* q = scan_run(p, end, kStringStop, lead_pending_);
           if (q > p) {
             buf.append(p, static_cast<std::size_t>(q - p));
             escape_ = false;
@@ -397,8 +535,8 @@ void JsonDocument::feed_bytes(const char* p, std::size_t size) {
           const char b = *p++;
           if (b == '"') {
             if (!escape_) {
-              NodeTable::Slot& slot = table_.slots_[static_cast<std::size_t>(current_node() - 1)];
-              slot.kind = kString;
+              Slot& slot = current_slot();
+              slot.set_kind(kString);
               set_value_from_buffer(slot);
               pop();
               break;
@@ -414,8 +552,7 @@ void JsonDocument::feed_bytes(const char* p, std::size_t size) {
         break;
       }
       case kInBare: {
-        const char* q = p;
-        while (q < end && !kBareStop[static_cast<unsigned char>(*q)]) ++q;
+        const char* q = scan_run(p, end, kBareStop, lead_pending_);
         buf.append(p, static_cast<std::size_t>(q - p));
         p = q;
         if (p == end) break;
@@ -423,7 +560,7 @@ void JsonDocument::feed_bytes(const char* p, std::size_t size) {
         if (b == ',' || b == ']' || b == '}') {
           end_bare_value();
           if (b == '}') {
-            on_object_close();
+            close_container(true);
           } else if (b == ']') {
             on_array(']');
           } else if (!states_.empty() && states_.back() == kInArray) {
@@ -435,6 +572,7 @@ void JsonDocument::feed_bytes(const char* p, std::size_t size) {
       case kInArray:
         on_array(c);
         ++p;
+        if (error_ != Error::none) return;
         break;
       default:
         ++p;
@@ -444,16 +582,12 @@ void JsonDocument::feed_bytes(const char* p, std::size_t size) {
 
 bool JsonDocument::parse_bytes(const char* data, std::size_t size) {
   clear();
-  // Growing two large arrays step by step costs more than the reading itself: reserve for the
-  // usual shapes (a node every few dozen bytes; names and values never longer than the input).
-  table_.texts_.reserve(size + size / 8 + 64);
-  table_.slots_.reserve(size / 10 + 16);
-  if (size >= (8u << 20)) {
-    advise_huge_pages(table_.texts_.data(), size);
-    advise_huge_pages(table_.slots_.data(), table_.slots_.capacity() * sizeof(NodeTable::Slot));
-  }
+  // Names and values are never longer than the text they come from, so the buffer is reserved
+  // once; pages it never writes cost nothing.
+  table_->texts_.reserve(size + 64);
+  advise_large_pages(table_->texts_.data(), size + 64);
   feed_bytes(data, size);
-  return node_count() > 1;
+  return node_count() > 1 && error_ == Error::none;
 }
 
 Text JsonDocument::indent_text(int n) {
@@ -462,28 +596,48 @@ Text JsonDocument::indent_text(int n) {
   return t;
 }
 
-Text JsonDocument::format(const Text& text) {
-  Text out;
-  out.reserve(text.size() * 2);
-  int level = 0;
-  bool in_string = false;
-  bool escape = false;
-  auto indent = [&](int n) {
-    out += "\r\n";
-    if (n > 0) out.append(static_cast<std::size_t>(n), '\t');
-  };
-  for (char c : text) {
-    if (c == '"' && !escape) {
-      in_string = !in_string;
+bool Formatter::feed(std::string_view text, Text& out) {
+  // The deepest indentation ever written, made once; every line end copies a prefix of it.
+  static const std::string kIndent = "\r\n" + std::string(static_cast<std::size_t>(kMaxNesting), '\t');
+  auto indent = [&](int n) { out.append(kIndent, 0, 2 + static_cast<std::size_t>(n > 0 ? n : 0)); };
+  const char* const begin = text.data();
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const char c = begin[i];
+    if (in_string_) {
+      // Copy the run up to the next quote, backslash or GBK character at once.
+      std::size_t j = i;
+      while (j < n && !kStringStop[static_cast<unsigned char>(begin[j])]) ++j;
+      if (j > i) {
+        out.append(begin + i, j - i);
+        escape_ = false;
+        i = j;
+        continue;
+      }
+      if (is_lead(c)) {
+        const std::size_t len = codec::char_length(text, i);
+        out.append(begin + i, len);
+        escape_ = false;
+        i += len;
+        continue;
+      }
       out += c;
-      continue;
-    }
-    if (in_string) {
-      escape = c == '\\' ? !escape : false;
-      out += c;
+      ++i;
+      if (c == '\\') {
+        escape_ = !escape_;
+      } else if (c == '"' && !escape_) {
+        in_string_ = false;
+      } else {
+        escape_ = false;  // an escaped quote, or a line end kept inside the string
+      }
       continue;
     }
     switch (c) {
+      case '"':
+        in_string_ = true;
+        out += c;
+        break;
       case '\r':
       case '\n':
       case ' ':
@@ -491,14 +645,14 @@ Text JsonDocument::format(const Text& text) {
         break;
       case '{':
       case '[':
-        ++level;
+        if (++level_ > kMaxNesting) return false;
         out += c;
-        indent(level);
+        indent(level_);
         break;
       case '}':
       case ']':
-        --level;
-        indent(level);
+        --level_;
+        indent(level_);
         out += c;
         break;
       case ':':
@@ -506,29 +660,83 @@ Text JsonDocument::format(const Text& text) {
         break;
       case ',':
         out += ',';
-        indent(level);
+        indent(level_);
         break;
-      default:
-        out += c;
+      default: {
+        if (is_lead(c)) {
+          const std::size_t len = codec::char_length(text, i);
+          out.append(begin + i, len);
+          i += len;
+          continue;
+        }
+        // A number or a bare word: copied up to the next byte that means something here.
+        std::size_t j = i + 1;
+        while (j < n && !kFormatStop[static_cast<unsigned char>(begin[j])]) ++j;
+        out.append(begin + i, j - i);
+        i = j;
+        continue;
+      }
     }
+    ++i;
   }
+  return true;
+}
+
+std::optional<Text> JsonDocument::format(std::string_view text) {
+  Text out;
+  reserve_large(out, text.size() + text.size() / 2 + 64);
+  Formatter formatter;
+  if (!formatter.feed(text, out)) return std::nullopt;
   return out;
 }
 
-Text JsonDocument::unescape(const Text& text) {
+bool nesting_within_limit(std::string_view text, bool gbk) {
+  // The formatter's view of strings and brackets, without its output. In UTF-8 no byte of a
+  // character of several bytes is ASCII, so there every byte stands alone.
+  int level = 0;
+  bool in_string = false;
+  bool escape = false;
+  for (std::size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (gbk && is_lead(c)) {
+      i += codec::char_length(text, i);
+      escape = false;
+      continue;
+    }
+    ++i;
+    if (in_string) {
+      if (c == '\\') {
+        escape = !escape;
+      } else {
+        if (c == '"' && !escape) in_string = false;
+        escape = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '{' || c == '[') {
+      if (++level > kMaxNesting) return false;
+    } else if (c == '}' || c == ']') {
+      --level;
+    }
+  }
+  return true;
+}
+
+Text JsonDocument::unescape(std::string_view text) {
   Text out;
   out.reserve(text.size());
   const std::size_t n = text.size();
   std::size_t i = 0;
   while (i < n) {
-    char c = text[i];
+    const char c = text[i];
     if (c != '\\') {
-      out += c;
-      ++i;
+      const std::size_t len = is_lead(c) ? codec::char_length(text, i) : 1;
+      out.append(text.data() + i, len);
+      i += len;
       continue;
     }
     if (i + 1 >= n) break;  // an escape cut off by the end is dropped
-    char e = text[i + 1];
+    const char e = text[i + 1];
     i += 2;
     switch (e) {
       case 'r':
@@ -548,58 +756,53 @@ Text JsonDocument::unescape(const Text& text) {
         break;
       case 'u': {
         unsigned unit = 0;
-        std::size_t k = 0;
-        for (; k < 4 && i + k < n; ++k) {
-          int h = hex_value(text[i + k]);
-          if (h < 0) break;
-          unit = unit * 16 + static_cast<unsigned>(h);
-        }
+        const std::size_t k = read_unit(text, i, unit);
         if (k == 4) {
           i += 4;
-          // A character beyond the basic plane comes as two escapes, its high and low surrogate.
-          if (unit >= 0xD800 && unit <= 0xDBFF && i + 6 <= n && text[i] == '\\' && text[i + 1] == 'u') {
-            unsigned low = 0;
-            std::size_t m = 0;
-            for (; m < 4; ++m) {
-              const int h = hex_value(text[i + 2 + m]);
-              if (h < 0) break;
-              low = low * 16 + static_cast<unsigned>(h);
-            }
-            if (m == 4 && low >= 0xDC00 && low <= 0xDFFF) {
-              unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-              i += 6;
-            }
+          char32_t cp = unit;
+          // A high surrogate followed by an escaped low one is one character outside the BMP.
+          unsigned low = 0;
+          if (unit >= 0xD800 && unit <= 0xDBFF && i + 6 <= n && text[i] == '\\' && text[i + 1] == 'u' &&
+              read_unit(text, i + 2, low) == 4 && low >= 0xDC00 && low <= 0xDFFF) {
+            cp = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            i += 6;
           }
           // A zero unit would end the text early; it is left out.
-          if (unit != 0) out += gbk_of_unit(unit);
+          if (cp != 0) out += gbk_of_code_point(cp);
         } else if (i + k >= n) {
           i = n;  // cut off by the end
         } else {
-          out += "\\u";  // the digits and the offending byte follow as ordinary bytes
+          out += "\\u";  // the digits and the offending character follow as ordinary text
         }
         break;
       }
-      default:
-        out += e;
+      default: {
+        // Any other character stands for itself, a GBK character whole.
+        const std::size_t at = i - 1;
+        const std::size_t len = is_lead(e) ? codec::char_length(text, at) : 1;
+        out.append(text.data() + at, len);
+        i = at + len;
+      }
     }
   }
   return out;
 }
 
-const NodeTable::Slot* JsonDocument::find(const Text& path, int* number) const {
-  *number = 0;
-  const auto& list = table_.slots_;
+std::optional<std::size_t> JsonDocument::find(const Text& path) const {
+  const NodeTable& table = *table_;
   if (path.empty()) {
-    if (list.empty()) return nullptr;
-    *number = 1;
-    return &list[0];
+    if (table.size() == 0) return std::nullopt;
+    return 0;
   }
   Text p;
   p.reserve(path.size() + 8);
-  for (char c : path) {
-    if (c == '[') p += '.';
-    p += c;
+  for (std::size_t i = 0; i < path.size();) {
+    const std::size_t len = codec::char_length(path, i);
+    if (len == 1 && path[i] == '[') p += '.';
+    p.append(path, i, len);
+    i += len;
   }
+  // "." is below every trail byte, so splitting at it needs no character walk.
   std::vector<std::string_view> segments;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= p.size(); ++i) {
@@ -609,32 +812,29 @@ const NodeTable::Slot* JsonDocument::find(const Text& path, int* number) const {
     }
   }
   if (!segments.empty() && segments.front().empty()) segments.erase(segments.begin());
-  if (segments.empty()) return nullptr;
+  if (segments.empty()) return std::nullopt;
   const std::size_t last = segments.size();
   std::size_t i = 1;
-  for (std::size_t n = 1; n < list.size(); ++n) {
-    const long long level = static_cast<long long>(list[n].depth) - 1;
+  for (std::size_t n = 1; n < table.size(); ++n) {
+    const long long level = static_cast<long long>(table.depth(n)) - 1;
     if (level < 1 || level > static_cast<long long>(i)) continue;
     if (level < static_cast<long long>(i)) i = static_cast<std::size_t>(level);
-    if (table_.name(n) != segments[i - 1]) continue;
-    if (i == last) {
-      *number = static_cast<int>(n + 1);
-      return &list[n];
-    }
+    if (!table.name_equals(n, segments[i - 1])) continue;
+    if (i == last) return n;
     ++i;
   }
-  return nullptr;
+  return std::nullopt;
 }
 
 Text JsonDocument::get_property(const Text& path, int* kind, int* node, bool unwrap) const {
-  int number = 0;
-  const NodeTable::Slot* slot = find(path, &number);
-  if (kind) *kind = slot ? slot->kind : 0;
-  if (node) *node = number;
-  if (!slot) return {};
-  Text value(table_.texts_.view(slot->value_off, slot->value_len));
+  const std::optional<std::size_t> found = find(path);
+  if (kind) *kind = found ? table_->kind(*found) : 0;
+  if (node) *node = found ? static_cast<int>(*found + 1) : 0;
+  if (!found) return {};
+  const int k = table_->kind(*found);
+  Text value = table_->value(*found).text();
   if (!unwrap) return value;
-  switch (slot->kind) {
+  switch (k) {
     case kString:
       return unescape(value);
     case kBoolean:

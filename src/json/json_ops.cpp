@@ -1,14 +1,21 @@
 #include "json/json_ops.h"
 
+#include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
 
 namespace json {
 
-Text strip_escapes(const Text& text) {
+Text strip_escapes(std::string_view text) {
   Text out;
   out.reserve(text.size());
-  for (char c : text) {
-    if (c != '\\') out += c;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Runs without a backslash are copied whole; a backslash found there may still be the trail
+    // of a GBK character, which the walk from the run's start tells apart.
+    const std::size_t hit = codec::find_ascii(text, '\\', i);
+    const std::size_t stop = hit == std::string_view::npos ? text.size() : hit;
+    out.append(text.data() + i, stop - i);
+    i = stop + 1;
   }
   return out;
 }
@@ -19,7 +26,13 @@ Text clean_json_log(const Text& text) {
   const std::size_t n = text.size();
   for (std::size_t i = 0; i < n; ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
-    if (b >= 0x81 && b <= 0xFE && i + 1 < n) {
+    const std::size_t len = codec::char_length(text, i);
+    if (len == 4) {
+      out.append(text, i, 4);
+      i += 3;
+      continue;
+    }
+    if (len == 2) {
       const auto t = static_cast<unsigned char>(text[i + 1]);
       char ascii = 0;
       if (b == 0xA1 && t == 0xA1) {

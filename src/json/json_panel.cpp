@@ -1,21 +1,29 @@
 #include "json/json_panel.h"
 
-#include <Qsci/qsciscintilla.h>
-
 #include <QCheckBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <optional>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "codec/qt_text.h"
 #include "foundation/snippet.h"
+#include "foundation/ui_host.h"
 #include "json/json_compress.h"
+#include "json/json_document.h"
+#include "json/json_editor.h"
 #include "json/json_ops.h"
 #include "json/json_tree_model.h"
+#include "json/text_blocks.h"
 #include "services/services.h"
 
 namespace json {
@@ -27,35 +35,61 @@ void set_json_log(QLineEdit* box, Text& text) {
 
 namespace {
 
+enum Transform { kFormat, kCompress, kStrip };
+
 QPushButton* make_button(QWidget* parent, const char* name, const char* caption) {
   auto* b = app::make_control<QPushButton>(parent, name, QString::fromUtf8(caption));
   b->setAutoDefault(false);
   return b;
 }
 
-struct BusyCursor {
-  BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
+std::string_view view(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
+
+QByteArray utf8_bytes(const Text& gbk) {
+  QByteArray out;
+  utf8_from_gbk(gbk, [&out](std::string_view piece) { out.append(piece.data(), static_cast<qsizetype>(piece.size())); });
+  return out;
+}
+
+struct Loaded {
+  JsonDocument doc;
+  bool parsed = false;
+  TreeIndex tree;
 };
 
-Text editor_text(QsciScintilla* editor) { return codec::from_qstring(editor->text()); }
-void set_editor_text(QsciScintilla* editor, const Text& text) { editor->setText(codec::to_qstring(text)); }
+struct Transformed {
+  std::optional<QByteArray> text;  // UTF-8; nothing when the editor keeps its text
+  bool too_deep = false;
+};
+
+// After work on a big text its copies are gone, but the allocator keeps their pages unless asked
+// to give them back; without that every operation would leave the window bigger.
+void give_back_memory() {
+#ifdef __GLIBC__
+  malloc_trim(0);
+#endif
+}
+
+const char* const kTooDeepMessage = "Json的对象和数组嵌套超过512层，已停止处理";
 
 }  // namespace
 
-void build_json_page(QWidget* page, app::PanelContext ctx) {
-  auto* editor = app::make_control<QsciScintilla>(page, "编辑框_Json");
-  auto* tree = app::make_control<QTreeView>(page, "树型框_json");
-  auto* log = app::make_line(page, "编辑框_Jsonlog");
-  log->setReadOnly(false);
+JsonPage::JsonPage(QWidget* page, app::PanelContext ctx)
+    : QObject(page), doc_(ctx.services.json()), ui_(ctx.ui) {
+  setObjectName(QStringLiteral("json_page"));
+  editor_ = app::make_control<JsonEditor>(page, "编辑框_Json");
+  tree_ = app::make_control<QTreeView>(page, "树型框_json");
+  log_ = app::make_line(page, "编辑框_Jsonlog");
+  log_->setReadOnly(false);
+  notice_ = app::make_control<QLabel>(page, "标签_Json提示");
+  notice_->setWordWrap(true);
+  notice_->hide();
 
-  auto* model = new JsonTreeModel(tree);
-  tree->setModel(model);
-  tree->setHeaderHidden(true);
-  tree->setUniformRowHeights(true);  // keeps a million rows cheap to lay out
-  tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  model_ = new JsonTreeModel(tree_);
+  tree_->setModel(model_);
+  tree_->setHeaderHidden(true);
+  tree_->setUniformRowHeights(true);  // keeps a million rows cheap to lay out
+  tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
   auto* load = make_button(page, "按钮_加载1", "加载代码");
   auto* format = make_button(page, "按钮_格式化代码1", "格式化");
@@ -65,67 +99,151 @@ void build_json_page(QWidget* page, app::PanelContext ctx) {
   auto* clear = make_button(page, "按钮_清空js1", "清空");
   auto* advanced = app::make_control<QCheckBox>(page, "高级JSON", QString::fromUtf8("高级"));
   auto* generate = make_button(page, "生成代码", "生成代码");
+  text_buttons_ = {load, format, compress, strip, copy, clear};
 
   auto* splitter = new QSplitter(Qt::Horizontal, page);
-  splitter->addWidget(editor);
-  splitter->addWidget(tree);
+  splitter->addWidget(editor_);
+  splitter->addWidget(tree_);
   splitter->setStretchFactor(0, 3);
   splitter->setStretchFactor(1, 2);
   splitter->setChildrenCollapsible(false);
 
   auto* buttons = new QHBoxLayout;
-  for (QWidget* w : {static_cast<QWidget*>(load), static_cast<QWidget*>(format), static_cast<QWidget*>(compress),
-                     static_cast<QWidget*>(strip), static_cast<QWidget*>(copy), static_cast<QWidget*>(clear)}) {
-    buttons->addWidget(w);
-  }
+  for (QWidget* w : text_buttons_) buttons->addWidget(w);
   buttons->addStretch(1);
   buttons->addWidget(advanced);
   buttons->addWidget(generate);
 
   auto* column = new QVBoxLayout(page);
   column->addWidget(splitter, 1);
-  column->addWidget(log);
+  column->addWidget(notice_);
+  column->addWidget(log_);
   column->addLayout(buttons);
 
-  JsonDocument& doc = ctx.services.json();
-  app::UiHost& ui = ctx.ui;
-
-  QObject::connect(load, &QPushButton::clicked, page, [=, &doc] {
-    model->clear();
-    // Documents of millions of nodes take a noticeable moment; say so with the cursor.
-    BusyCursor busy;
-    if (!doc.parse(editor_text(editor))) return;
-    tree->setUpdatesEnabled(false);
-    model->load(doc.nodes());
-    tree->expand(model->index(0, 0));
-    tree->setUpdatesEnabled(true);
+  connect(load, &QPushButton::clicked, this, &JsonPage::load);
+  connect(format, &QPushButton::clicked, this, [this] { transform(kFormat); });
+  connect(compress, &QPushButton::clicked, this, [this] { transform(kCompress); });
+  connect(strip, &QPushButton::clicked, this, [this] { transform(kStrip); });
+  connect(copy, &QPushButton::clicked, this, [this] {
+    app::copy_snippet(ui_, gbk_from_utf8(view(editor_->full_utf8())), app::kJsonConstant);
   });
-  QObject::connect(format, &QPushButton::clicked, page,
-                   [=, &doc] { set_editor_text(editor, doc.format(editor_text(editor))); });
-  QObject::connect(compress, &QPushButton::clicked, page, [=] {
-    BusyCursor busy;
-    if (auto r = compress_json(editor_text(editor))) set_editor_text(editor, *r);
-  });
-  QObject::connect(strip, &QPushButton::clicked, page,
-                   [=] { set_editor_text(editor, strip_escapes(editor_text(editor))); });
-  QObject::connect(copy, &QPushButton::clicked, page,
-                   [=, &ui] { app::copy_snippet(ui, editor_text(editor), app::kJsonConstant); });
-  QObject::connect(clear, &QPushButton::clicked, page, [=] {
-    editor->clear();
+  connect(clear, &QPushButton::clicked, this, [this] {
+    editor_->clear();
     Text empty;
-    set_json_log(log, empty);
-    model->clear();
+    set_json_log(log_, empty);
+    model_->clear();
   });
-  QObject::connect(generate, &QPushButton::clicked, page, [=, &ui] {
-    app::copy_snippet(ui, access_snippet(advanced->isChecked()), app::kJsonAccessSnippet);
+  connect(generate, &QPushButton::clicked, this, [this, advanced] {
+    app::copy_snippet(ui_, access_snippet(advanced->isChecked()), app::kJsonAccessSnippet);
   });
-  auto choose = [=](const QModelIndex& item) {
-    auto path = model->path_of(item);
-    if (path) set_json_log(log, *path);
+  auto choose = [this](const QModelIndex& item) {
+    auto path = model_->path_of(item);
+    if (path) set_json_log(log_, *path);
   };
   // Keyboard moves change the current item; a click on the current item chooses it again.
-  QObject::connect(tree->selectionModel(), &QItemSelectionModel::currentChanged, page, choose);
-  QObject::connect(tree, &QTreeView::clicked, page, choose);
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, choose);
+  connect(tree_, &QTreeView::clicked, this, choose);
+
+  connect(editor_, &JsonEditor::filling_changed, this, [this](bool filling) {
+    filling_ = filling;
+    update_busy();
+  });
+  connect(editor_, &JsonEditor::preview_changed, this, [this](bool previewing) {
+    notice_->setText(QString::fromUtf8("此文本有超长的行，编辑框分段显示且只读；各按钮、复制和发送都使用完整文本。"));
+    notice_->setVisible(previewing);
+  });
 }
+
+void JsonPage::load() {
+  if (busy()) return;
+  model_->clear();
+  set_running(true);
+  background_.run<Loaded>(
+      [utf8 = editor_->full_utf8()]() mutable {
+        Loaded r;
+        Text text = gbk_from_utf8(view(utf8));
+        utf8 = QByteArray();  // each copy goes as soon as the next one is made
+        r.parsed = r.doc.parse(text);
+        text = Text();
+        if (r.parsed) r.tree = build_tree_index(r.doc.nodes());
+        return r;
+      },
+      [this](Loaded r) {
+        doc_ = r.doc;
+        r.doc = JsonDocument();
+        give_back_memory();
+        set_running(false);
+        if (doc_.error() == JsonDocument::Error::too_deep) return refuse_deep_text();
+        if (!r.parsed) return;
+        tree_->setUpdatesEnabled(false);
+        model_->load(doc_.shared_nodes(), std::move(r.tree));
+        tree_->expand(model_->index(0, 0));
+        tree_->setUpdatesEnabled(true);
+      });
+}
+
+void JsonPage::transform(int which) {
+  if (busy()) return;
+  set_running(true);
+  background_.run<Transformed>(
+      [utf8 = editor_->full_utf8(), which]() mutable {
+        Transformed r;
+        Text text = gbk_from_utf8(view(utf8));
+        utf8 = QByteArray();  // each copy goes as soon as the next one is made
+        Text result;
+        if (which == kFormat) {
+          auto formatted = JsonDocument::format(text);
+          if (!formatted) {
+            r.too_deep = true;
+            return r;
+          }
+          result = std::move(*formatted);
+        } else if (which == kCompress) {
+          Compressed compressed = compress_json(text);
+          // A text the minifier rejects stays in the editor rather than being replaced by nothing.
+          if (!compressed) {
+            r.too_deep = compressed.error == Compressed::Error::too_deep;
+            return r;
+          }
+          result = std::move(compressed.text);
+        } else {
+          result = strip_escapes(text);
+        }
+        text = Text();
+        r.text = utf8_bytes(result);
+        return r;
+      },
+      [this](Transformed r) {
+        if (r.text) editor_->show_utf8(std::move(*r.text));
+        give_back_memory();
+        set_running(false);
+        if (r.too_deep) refuse_deep_text();
+      });
+}
+
+void JsonPage::refuse_deep_text() {
+  ui_.message_box(QString::fromUtf8(kTooDeepMessage), QString::fromUtf8("错误提示"), app::MessageIcon::Warning);
+}
+
+void JsonPage::set_running(bool running) {
+  running_ = running;
+  update_busy();
+}
+
+void JsonPage::update_busy() {
+  const bool busy_now = busy();
+  if (busy_now == shown_busy_) return;
+  shown_busy_ = busy_now;
+  for (QPushButton* b : text_buttons_) b->setEnabled(!busy_now);
+  // The window stays usable meanwhile, so the cursor says "busy" rather than "wait".
+  if (busy_now) {
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+  } else {
+    QGuiApplication::restoreOverrideCursor();
+  }
+  emit busy_changed(busy_now);
+}
+
+void build_json_page(QWidget* page, app::PanelContext ctx) { new JsonPage(page, ctx); }
 
 }  // namespace json

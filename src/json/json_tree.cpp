@@ -10,6 +10,8 @@
 namespace json {
 namespace {
 
+// The text between the first "[" and the next "]", each standing as a character of its own (a GBK
+// trail byte may equal either).
 std::string_view between_brackets(std::string_view name) {
   std::size_t open = codec::find_ascii(name, '[');
   if (open == std::string_view::npos) return {};
@@ -29,13 +31,13 @@ bool reads_negative(std::string_view t) {
 }  // namespace
 
 Text item_text(const NodeTable& nodes, std::size_t index) {
-  std::string_view name = nodes.name(index);
-  std::string_view value = nodes.value(index);
+  const NodeText name = nodes.name(index);
+  const NodeText value = nodes.value(index);
   Text t;
   t.reserve(name.size() + value.size() + 3);
-  t.append(name);
+  t.append(name.view());
   t.append(kItemSeparator);
-  t.append(value);
+  t.append(value.view());
   return t;
 }
 

@@ -37,24 +37,25 @@ QIcon kind_icon(int kind) {
   return QIcon(pixmap);
 }
 
-JsonTreeModel::JsonTreeModel(QObject* parent) : QAbstractItemModel(parent) {
+JsonTreeModel::JsonTreeModel(QObject* parent)
+    : QAbstractItemModel(parent), nodes_(std::make_shared<NodeTable>()) {
   for (int k = 0; k < 7; ++k) icons_[static_cast<std::size_t>(k)] = kind_icon(k);
-  tree_ = build_tree_index(nodes_);
+  tree_ = build_tree_index(*nodes_);
 }
 
-void JsonTreeModel::load(const NodeTable& nodes) {
+void JsonTreeModel::load(std::shared_ptr<const NodeTable> nodes) {
+  TreeIndex tree = build_tree_index(*nodes);
+  load(std::move(nodes), std::move(tree));
+}
+
+void JsonTreeModel::load(std::shared_ptr<const NodeTable> nodes, TreeIndex tree) {
   beginResetModel();
-  nodes_ = nodes;
-  tree_ = build_tree_index(nodes_);
+  nodes_ = std::move(nodes);
+  tree_ = std::move(tree);
   endResetModel();
 }
 
-void JsonTreeModel::clear() {
-  beginResetModel();
-  nodes_ = NodeTable();
-  tree_ = build_tree_index(nodes_);
-  endResetModel();
-}
+void JsonTreeModel::clear() { load(std::make_shared<NodeTable>()); }
 
 int JsonTreeModel::node_of(const QModelIndex& index) const {
   if (!index.isValid() || index.model() != this) return -1;
@@ -68,13 +69,13 @@ QModelIndex JsonTreeModel::index_of(int n) const {
 
 Text JsonTreeModel::item_text_of(const QModelIndex& index) const {
   int n = node_of(index);
-  return n < 0 ? Text() : item_text(nodes_, static_cast<std::size_t>(n));
+  return n < 0 ? Text() : item_text(*nodes_, static_cast<std::size_t>(n));
 }
 
 std::optional<Text> JsonTreeModel::path_of(const QModelIndex& index) const {
   int n = node_of(index);
   if (n < 0) return std::nullopt;
-  return node_path(nodes_, tree_, static_cast<std::size_t>(n));
+  return node_path(*nodes_, tree_, static_cast<std::size_t>(n));
 }
 
 QModelIndex JsonTreeModel::index(int row, int column, const QModelIndex& parent) const {
@@ -106,9 +107,9 @@ QVariant JsonTreeModel::data(const QModelIndex& index, int role) const {
   int n = node_of(index);
   if (n < 0) return {};
   const auto i = static_cast<std::size_t>(n);
-  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return codec::to_qstring(item_text(nodes_, i));
+  if (role == Qt::DisplayRole || role == Qt::ToolTipRole) return codec::to_qstring(item_text(*nodes_, i));
   if (role == Qt::DecorationRole) {
-    int kind = nodes_.kind(i);
+    int kind = nodes_->kind(i);
     return icons_[static_cast<std::size_t>(kind >= 0 && kind < 7 ? kind : 0)];
   }
   return {};

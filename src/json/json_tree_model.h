@@ -1,9 +1,10 @@
 #pragma once
-// The JSON page's tree: a read-only model over a copy of the document's node table, so a document
-// of a million nodes loads at once and only the rows on screen are ever turned into text.
+// The JSON page's tree: a read-only model over the document's node table (shared, not copied), so a
+// document of a million nodes loads at once and only the rows on screen are ever turned into text.
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <array>
+#include <memory>
 #include <optional>
 
 #include "json/json_document.h"
@@ -16,8 +17,10 @@ class JsonTreeModel : public QAbstractItemModel {
  public:
   explicit JsonTreeModel(QObject* parent = nullptr);
 
-  // Shows `nodes` (replacing what was shown) / shows nothing.
-  void load(const NodeTable& nodes);
+  // Shows `nodes` (replacing what was shown) / shows nothing. The tree index may be built ahead,
+  // off the window thread.
+  void load(std::shared_ptr<const NodeTable> nodes);
+  void load(std::shared_ptr<const NodeTable> nodes, TreeIndex tree);
   void clear();
 
   // The node behind an item (from 0), or -1.
@@ -37,7 +40,7 @@ class JsonTreeModel : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  private:
-  NodeTable nodes_;
+  std::shared_ptr<const NodeTable> nodes_;
   TreeIndex tree_;
   std::array<QIcon, 7> icons_;
 };

@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "codec/unicode_units.h"
+
 namespace regex {
 namespace {
 
@@ -22,24 +24,6 @@ constexpr const char* kAny = "(?s:.)";
 
 bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
-void put_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 // One literal character, written so that PCRE2 reads it literally inside and outside a class.
 void put_literal(std::string& out, char32_t cp) {
   static const char* hex = "0123456789ABCDEF";
@@ -52,7 +36,7 @@ void put_literal(std::string& out, char32_t cp) {
     if (!plain) out += '\\';
     out += static_cast<char>(cp);
   } else {
-    put_utf8(out, cp);
+    codec::units::append_utf8(out, cp);
   }
 }
 
@@ -311,7 +295,7 @@ class Translator {
         failed_ = true;
         return false;
       }
-      put_utf8(name, c);
+      codec::units::append_utf8(name, c);
     }
     if (!has() || name.empty()) {
       failed_ = true;

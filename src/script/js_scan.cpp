@@ -4,6 +4,8 @@
 #include <cstring>
 #include <utility>
 
+#include "codec/unicode_units.h"
+
 namespace script::js {
 namespace {
 
@@ -117,24 +119,6 @@ size_t skip_token(const std::string& s, size_t i, int depth = 0, FailedRegex* me
     return e == npos ? i + 1 : e;  // a lone "/" that does not close is taken as division
   }
   return i;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
 }
 
 int hex_value(char c) {
@@ -287,7 +271,7 @@ std::optional<std::string> literal_value(const std::string& text) {
       case '\n': break;
       case 'x':
         if (!read_hex(text, i + 1, 2, cp)) return std::nullopt;
-        append_utf8(out, cp);
+        codec::units::append_utf8(out, cp);
         i += 2;
         break;
       case 'u':
@@ -295,7 +279,7 @@ std::optional<std::string> literal_value(const std::string& text) {
           const size_t close = text.find('}', i + 2);
           if (close == npos || close - (i + 2) > 6 || !read_hex(text, i + 2, close - (i + 2), cp) || cp > 0x10FFFF)
             return std::nullopt;
-          append_utf8(out, cp);
+          codec::units::append_utf8(out, cp);
           i = close;
         } else {
           if (!read_hex(text, i + 1, 4, cp)) return std::nullopt;
@@ -307,7 +291,7 @@ std::optional<std::string> literal_value(const std::string& text) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
             i += 6;
           }
-          append_utf8(out, cp);
+          codec::units::append_utf8(out, cp);
         }
         break;
       default:
@@ -318,7 +302,7 @@ std::optional<std::string> literal_value(const std::string& text) {
             cp = cp * 8 + static_cast<uint32_t>(text[i + n] - '0');
             ++n;
           }
-          append_utf8(out, cp);
+          codec::units::append_utf8(out, cp);
           i += n - 1;
         } else {
           out += c;

@@ -53,14 +53,15 @@ const char kUnpackLoop[] = "while (c--) if (k[c]) p = p.replace(new RegExp('\\\\
 
 // Replaces the editor text with a transform's result; a failed call (empty result for a text that
 // was not empty) keeps the script and says why: a limit, or what jsmin rejects.
-void replace_with(Workbench& wb, const Text& result, const LibraryRun& run, const char* what) {
+bool replace_with(Workbench& wb, const Text& result, const LibraryRun& run, const char* what) {
   if (result.empty() && wb.editor->length() > 0) {
     const Text note = stop_note(run.stopped, run.time_limit_ms);
     wb.log(g("提示：") + g(what) + g("失败，代码未改变") +
            (note.empty() ? g("（请检查未闭合的注释、字符串或正则）") : note));
-    return;
+    return false;
   }
   wb.editor->set_text(result);
+  return true;
 }
 
 LibraryRun limits_of(const Workbench& wb) {
@@ -122,31 +123,32 @@ Text strip_packer_eval(const Text& text) {
   return out;
 }
 
-void format_script(Workbench& wb) {
-  if (!wb.editor) return;
+bool format_script(Workbench& wb) {
+  if (!wb.editor) return true;
   LibraryRun run = limits_of(wb);
   const Text r = beautify(wb.editor->text(), &run);
-  replace_with(wb, r, run, "格式化");
+  return replace_with(wb, r, run, "格式化");
 }
 
-void compress_script(Workbench& wb) {
-  if (!wb.editor) return;
+bool compress_script(Workbench& wb) {
+  if (!wb.editor) return true;
   LibraryRun run = limits_of(wb);
   const Text r = minify(wb.editor->text(), &run);
-  replace_with(wb, r, run, "压缩");
+  return replace_with(wb, r, run, "压缩");
 }
 
-void eval_pack(Workbench& wb) {
-  if (!wb.editor) return;
+bool eval_pack(Workbench& wb) {
+  if (!wb.editor) return true;
   LibraryRun run = limits_of(wb);
   const Text r = eval_pack_text(wb.editor->text(), &run);
   if (r == "-1" || r.empty()) {
     wb.log(g("提示：加密失败，代码未改变") + stop_note(run.stopped, run.time_limit_ms));
-    return;
+    return false;
   }
   wb.editor->set_text(Text());
   wb.editor->set_text(r);
   wb.log(g("代码加密成功 注：Eaval加密最多支持6层"));
+  return true;
 }
 
 bool eval_unpack(Workbench& wb) {

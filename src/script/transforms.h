@@ -12,9 +12,9 @@ Text packer_library();
 // Packs a script: minified, then base-62 word packed inside the eval(function(p,a,c,k,e,r){…}) decoder.
 Text eval_pack_text(const Text& script, LibraryRun* run = nullptr);
 
-void format_script(Workbench& wb);
-void compress_script(Workbench& wb);
-void eval_pack(Workbench& wb);
+bool format_script(Workbench& wb);
+bool compress_script(Workbench& wb);
+bool eval_pack(Workbench& wb);
 // False when no eval-packed or eval-encoded code was found (the text is then only formatted) or a
 // limit stopped it.
 bool eval_unpack(Workbench& wb);

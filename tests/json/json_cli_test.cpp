@@ -43,6 +43,48 @@ TEST(JsonCli, PageButtons) {
   EXPECT_EQ(run("json nosuch", "").status, 2);
 }
 
+TEST(JsonCli, WideCharactersKeepTheirBytes) {
+  // 誠 ends in the byte of "\\" and 擺 in that of "[" once converted to GBK.
+  Result nodes = run("json nodes", "{\"a\":\"誠\",\"b\":1}");
+  EXPECT_EQ(nodes.status, 0);
+  EXPECT_EQ(nodes.out, "JSON\t1\t4\t{ 2 }\na\t2\t2\t誠\nb\t2\t1\t1\n");
+  EXPECT_EQ(run("json get 擺", "{\"擺\":1}").out, "1");
+  EXPECT_EQ(run("json get a --unwrap", "{\"a\":\"誠\\n擺\"}").out, "誠\n擺");
+  EXPECT_EQ(run("json format", "{\"a\":\"誠\",\"b\":[1]}").out,
+            "{\r\n\t\"a\":\t\"誠\",\r\n\t\"b\":\t[\r\n\t\t1\r\n\t]\r\n}");
+  EXPECT_EQ(run("json strip-escapes", "誠\\\"擺").out, "誠\"擺");
+  EXPECT_EQ(run("json compress", "{ \"誠\" : \"擺\" }").out, "{\"誠\":\"擺\"}");
+
+  // Output of megabytes leaves in blocks; no character may be cut between two of them, even inside
+  // a run of Chinese longer than a block.
+  std::string long_run;
+  for (int i = 0; i < 400000; ++i) long_run += "中";
+  std::string input = "[\"" + long_run + "\"";
+  std::string expected = "[\r\n\t\"" + long_run + "\"";
+  for (int i = 0; i < 200000; ++i) {
+    input += ",\"誠文\"";
+    expected += ",\r\n\t\"誠文\"";
+  }
+  input += "]";
+  expected += "\r\n]";
+  Result formatted = run("json format", input);
+  EXPECT_EQ(formatted.status, 0);
+  EXPECT_TRUE(formatted.out == expected) << "output of " << formatted.out.size() << " bytes differs";
+}
+
+TEST(JsonCli, NestingBeyondTheLimitIsRefusedWithAMessage) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  for (const char* command : {"json format", "json nodes", "json get [0]", "json path 1"}) {
+    Result r = run(command, deep);
+    EXPECT_EQ(r.status, 1) << command;
+    EXPECT_NE(r.err.find("deeper than 512 levels"), std::string::npos) << command;
+  }
+  EXPECT_EQ(run("json format", deep).out, "");
+  EXPECT_EQ(run("json compress", deep).status, 1);
+  const std::string at_limit = std::string(512, '[') + std::string(512, ']');
+  EXPECT_EQ(run("json format", at_limit).status, 0);
+}
+
 TEST(JsonCli, PathOfATreeItem) {
   struct Case {
     const char* n;

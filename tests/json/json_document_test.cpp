@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
+#include "json/json_compress.h"
+#include "json/json_ops.h"
+#include "json/json_tree.h"
 
 namespace {
 
@@ -204,13 +208,140 @@ TEST(JsonDocument, Unescape) {
       {R"(\"\\\/\q)", "\"\\/q"},
       {R"(\u4E2d\u0041)", codec::gbk("中") + "A"},
       {R"(\u00e9)", codec::gbk("é")},
-      {R"(\ud83d)", "?"},    // half of a pair GBK cannot hold
+      {R"(\ud83d)", "?"},    // half of a pair, without its partner
+      {R"(\ud83d\ude00!)", codec::gbk("😀") + "!"},  // a pair is one character
+      {R"(\ude00\ud83d)", "??"},  // the halves in the wrong order are two lost characters
       {R"(\u12G4)", R"(\u12G4)"},  // not four hex digits: the escape stays as text
       {R"(x\u12)", "x"},     // cut off by the end
       {"x\\", "x"},
       {R"(\u0000)", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(JsonDocument::unescape(c.in), c.out) << c.in;
+}
+
+// Characters whose second byte is ASCII punctuation or a letter, and GB18030 four-byte sequences
+// (an emoji, an Extension B character): every operation that scans for punctuation must step over
+// them whole.
+struct Wide {
+  const char* what;
+  Text bytes;
+};
+const Wide kWide[] = {
+    {"誠 D5 5C", "\xD5\x5C"}, {"擺 94 5B", "\x94\x5B"}, {"乚 81 5D", "\x81\x5D"},
+    {"亄 81 7B", "\x81\x7B"}, {"亇 81 7D", "\x81\x7D"}, {"乽 81 75", "\x81\x75"},
+    {"😀 94 39 FC 36", "\x94\x39\xFC\x36"}, {"𠀀 95 32 82 36", "\x95\x32\x82\x36"},
+};
+
+TEST(JsonDocument, CharactersWhoseTrailLooksLikePunctuation) {
+  for (const Wide& w : kWide) {
+    SCOPED_TRACE(w.what);
+    const Text c = w.bytes;
+    // The member name holds the character before "x" and "]" so a byte search would see "[x]".
+    const Text name = c + "x" + "\x81\x5D";
+    const Text doc = "{\"o\":{\"" + name + "\":\"" + c + "\\\"" + c + "\"},\"b\":[" + c + ",1]}";
+
+    // read
+    std::vector<JsonNode> nodes = nodes_of(doc);
+    const std::vector<JsonNode> expected = {
+        {"JSON", "{ 2 }", 1, 4}, {"o", "{ 1 }", 2, 4}, {name, c + "\\\"" + c, 3, 2},
+        {"b", "[ 2 ]", 2, 5},    {"[0]", c, 3, 0},     {"[1]", "1", 3, 1},
+    };
+    EXPECT_EQ(nodes, expected);
+
+    // paths: the look-up, the tree's path box, unescaping on the way out
+    JsonDocument d;
+    ASSERT_TRUE(d.parse(doc));
+    EXPECT_EQ(d.get_property("o." + name, nullptr, nullptr, true), c + "\"" + c);
+    EXPECT_EQ(d.get_property("b[0]"), c);
+    EXPECT_EQ(d.member_count("b"), 2);
+    const json::TreeIndex tree = json::build_tree_index(d.nodes());
+    EXPECT_EQ(json::node_path(d.nodes(), tree, 2), "o." + name);
+    EXPECT_EQ(json::node_path(d.nodes(), tree, 4), "b[0]");
+
+    // format, and compress back to where it started
+    const std::optional<Text> formatted = JsonDocument::format(doc);
+    ASSERT_TRUE(formatted);
+    EXPECT_EQ(*formatted, "{\r\n\t\"o\":\t{\r\n\t\t\"" + name + "\":\t\"" + c + "\\\"" + c +
+                              "\"\r\n\t},\r\n\t\"b\":\t[\r\n\t\t" + c + ",\r\n\t\t1\r\n\t]\r\n}");
+    EXPECT_EQ(json::compress_json(*formatted).text, doc);
+
+    // unescape and the remove-escapes button
+    EXPECT_EQ(JsonDocument::unescape(c + "\\n\\" + c + "\\u0041"), c + "\n" + c + "A");
+    EXPECT_EQ(json::strip_escapes(c + "\\\"" + c + "\\"), c + "\"" + c);
+  }
+}
+
+TEST(JsonDocument, CharactersSplitBetweenFeeds) {
+  // Every cut through a text full of wide characters reads like the text in one piece.
+  Text text = "{\"";
+  for (const Wide& w : kWide) text += w.bytes + "\\";
+  text += "n\":[";
+  for (const Wide& w : kWide) text += w.bytes + "," + "\"" + w.bytes + "\\\"\",";
+  text += "1]}";
+  JsonDocument whole;
+  ASSERT_TRUE(whole.parse(text));
+  std::vector<JsonNode> expected;
+  whole.all_nodes(expected);
+  ASSERT_EQ(expected.size(), 2 + 2 * std::size(kWide) + 1);
+  const std::optional<Text> formatted = JsonDocument::format(text);
+  ASSERT_TRUE(formatted);
+  for (std::size_t cut = 1; cut < text.size(); ++cut) {
+    JsonDocument doc;
+    doc.feed_text(text.substr(0, cut));
+    doc.feed_text(text.substr(cut));
+    std::vector<JsonNode> got;
+    doc.all_nodes(got);
+    EXPECT_EQ(got, expected) << "cut at " << cut;
+    // The formatter is fed whole characters only, so it is cut where a character starts.
+    if (codec::char_length(text, cut - 1) != 1 || static_cast<unsigned char>(text[cut - 1]) >= 0x80) continue;
+    json::Formatter formatter;
+    Text pieces;
+    ASSERT_TRUE(formatter.feed(std::string_view(text).substr(0, cut), pieces));
+    ASSERT_TRUE(formatter.feed(std::string_view(text).substr(cut), pieces));
+    EXPECT_EQ(pieces, *formatted) << "cut at " << cut;
+  }
+}
+
+TEST(JsonDocument, NestingDeeperThanTheLimitIsRefused) {
+  const int limit = json::kMaxNesting;
+  auto nested = [](int n) { return std::string(static_cast<std::size_t>(n), '[') + "1" + std::string(static_cast<std::size_t>(n), ']'); };
+  auto objects = [](int n) {
+    Text t;
+    for (int i = 0; i < n; ++i) t += "{\"a\":";
+    return t + "1" + std::string(static_cast<std::size_t>(n), '}');
+  };
+  for (const Text& at_limit : {nested(limit), objects(limit)}) {
+    JsonDocument doc;
+    EXPECT_TRUE(doc.parse(at_limit));
+    EXPECT_EQ(doc.error(), JsonDocument::Error::none);
+    EXPECT_EQ(doc.nodes().depth(doc.nodes().size() - 1), limit + 1);
+    EXPECT_TRUE(JsonDocument::format(at_limit));
+    EXPECT_TRUE(json::compress_json(at_limit));
+    EXPECT_TRUE(json::nesting_within_limit(at_limit, true));
+  }
+  for (const Text& deeper : {nested(limit + 1), objects(limit + 1), "x" + nested(100000)}) {
+    JsonDocument doc;
+    EXPECT_FALSE(doc.parse(deeper));
+    EXPECT_EQ(doc.error(), JsonDocument::Error::too_deep);
+    EXPECT_EQ(doc.node_count(), limit + 1);  // what was read before the limit stays
+    EXPECT_EQ(JsonDocument::format(deeper), std::nullopt);
+    EXPECT_EQ(json::compress_json(deeper).error, json::Compressed::Error::too_deep);
+    EXPECT_FALSE(json::nesting_within_limit(deeper, true));
+    EXPECT_FALSE(json::nesting_within_limit(deeper, false));
+  }
+  // Brackets inside strings do not count. In UTF-8 every byte stands alone, so D5 5C is two bytes
+  // and the 5C escapes the quote; in GBK it is one character and the quote ends the string.
+  const Text in_strings = "[\"" + std::string(600, '[') + "\"]";
+  EXPECT_TRUE(json::nesting_within_limit(in_strings, true));
+  const Text after_wide = "[\"\xD5\x5C\"" + std::string(600, '[') + "]";
+  EXPECT_TRUE(json::nesting_within_limit(after_wide, false));
+  EXPECT_FALSE(json::nesting_within_limit(after_wide, true));
+  // Depth counts open containers, not how many were ever opened.
+  Text wide;
+  for (int i = 0; i < 3 * limit; ++i) wide += "[[1]],";
+  EXPECT_TRUE(JsonDocument::format("[" + wide + "1]"));
+  JsonDocument doc;
+  EXPECT_TRUE(doc.parse("[" + wide + "1]"));
 }
 
 }  // namespace

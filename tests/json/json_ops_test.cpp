@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "codec/qt_text.h"
 #include "json/json_document.h"
 #include "json/json_compress.h"
 #include "json/json_ops.h"
 #include "json/json_tree.h"
+#include "script/script_engine.h"
 #include "script/transforms_lib.h"
 
 namespace {
@@ -95,14 +98,95 @@ TEST(Transforms, MinifyAndCompress) {
   EXPECT_EQ(script::minify("{\"a\": 1,\n \"b\" : [1, 2]}"), "\n{\"a\":1,\"b\":[1,2]}");
   EXPECT_EQ(script::minify("var a = 1; // note\n/* x */ var b = 2;"), "\nvar a=1;var b=2;");
   // compress drops the minifier's first character, whatever it is
-  EXPECT_EQ(json::compress_json("{ \"a\" : [ 1 , 2 ] }"), Text("{\"a\":[1,2]}"));
-  EXPECT_EQ(json::compress_json("\"s\"  "), Text("s\""));
-  EXPECT_EQ(json::compress_json(""), Text(""));
-  // Chinese survives the trip through the engine
-  EXPECT_EQ(json::compress_json(codec::gbk("{ \"名\" : \"值\" }")), codec::gbk("{\"名\":\"值\"}"));
-  // a text the minifier rejects is not replaced by nothing
-  EXPECT_EQ(script::minify("{\"a\": \"open"), "");
-  EXPECT_EQ(json::compress_json("{\"a\": \"open"), std::nullopt);
+  EXPECT_EQ(json::compress_json("{ \"a\" : [ 1 , 2 ] }").text, "{\"a\":[1,2]}");
+  EXPECT_EQ(json::compress_json("\"s\"  ").text, "s\"");
+  EXPECT_EQ(json::compress_json("").text, "");
+  EXPECT_EQ(json::compress_json(codec::gbk("{ \"名\" : \"值\" }")).text, codec::gbk("{\"名\":\"值\"}"));
+  // a text the minifier rejects gives no text, and says why
+  const json::Compressed open = json::compress_json("{\"a\": \"open");
+  EXPECT_FALSE(open);
+  EXPECT_EQ(open.error, json::Compressed::Error::unterminated);
+  EXPECT_EQ(json::compress_json("[1] /* no end").error, json::Compressed::Error::unterminated);
+}
+
+// Random JSON as people write it: blanks, tabs and line ends between tokens, strings with escapes
+// and Chinese, numbers and literals, nesting.
+class JsonWriter {
+ public:
+  explicit JsonWriter(unsigned seed) : rng_(seed) {}
+  Text document() { return blank() + value(0) + blank(); }
+
+ private:
+  int pick(int n) { return static_cast<int>(rng_() % static_cast<unsigned>(n)); }
+  Text blank() {
+    static const char* const kBlanks[] = {"", "", "", " ", "\t", "\r\n", "\n  ", " \r\n\t\t"};
+    return kBlanks[pick(8)];
+  }
+  Text string() {
+    static const Text kPieces[] = {"a",  "Zz", "0", " ", "\\\"", "\\\\", "\\/", "\\n", "\\u4e2d", "/", "*",
+                                   "//", "'",  "{", "]", ",",  ":",      codec::gbk("中文"), "\xD5\x5C", "\x94\x5B"};
+    Text s = "\"";
+    for (int i = pick(6); i > 0; --i) s += kPieces[pick(20)];
+    return s + "\"";
+  }
+  Text value(int depth) {
+    const int r = pick(depth < 4 ? 10 : 6);
+    switch (r) {
+      case 0: case 1: return string();
+      case 2: return std::to_string(static_cast<int>(rng_() % 200000) - 100000);
+      case 3: return std::to_string(pick(1000)) + "." + std::to_string(pick(1000));
+      case 4: return pick(2) ? "true" : "null";
+      case 5: return "-0.5e3";
+      case 6: case 7: {
+        Text t = "[" + blank();
+        for (int i = pick(4); i > 0; --i) t += value(depth + 1) + blank() + (i > 1 ? "," + blank() : "");
+        return t + "]";
+      }
+      default: {
+        Text t = "{" + blank();
+        for (int i = pick(4); i > 0; --i) {
+          t += string() + blank() + ":" + blank() + value(depth + 1) + blank() + (i > 1 ? "," + blank() : "");
+        }
+        return t + "}";
+      }
+    }
+  }
+  std::mt19937 rng_;
+};
+
+// The native compressor against the minifier it reproduces, run in the script engine, on JSON of
+// every shape and on random mixtures of the characters the minifier treats specially (comments,
+// regular expressions, quotes, control characters, unterminated pieces).
+TEST(Transforms, CompressGivesWhatTheScriptMinifierGives) {
+  script::ScriptEngine engine;
+  ASSERT_TRUE(engine.execute_statement(script::beautify_minify_library()));
+  std::vector<Text> samples = {
+      "", " ", "\n\n", "{}", "[1,2]", "a b", "a\nb", "a /re/ b", "(/re\\/x/)", "x=/[/]/", "/*! kept\r\n * x */ 1",
+      "// only", "1 // end", "/* a */", "/* open", "\"open", "'a\\'b'", "a\x01b\x7f c", "x\r\ny", "/", "a/", "/*!",
+      "\"a\\", "+\n+", "-\n-", "]\n[", "a\n(", "'\\\n'",
+  };
+  JsonWriter writer(20261214);
+  for (int i = 0; i < 300; ++i) samples.push_back(writer.document());
+  const Text atoms[] = {"{", "}", "[", "]", "(", ")", ",", ":", "\"", "'", "\\", "/", "*", "!", "+", "-", " ",
+                        "\t", "\r", "\n", "a", "1", "$", "=", "&", "|", "\x7f", "\x01", codec::gbk("中"),
+                        "\xD5\x5C", "\x94\x5B"};
+  std::mt19937 rng(7);
+  for (int i = 0; i < 1500; ++i) {
+    Text s;
+    for (int n = static_cast<int>(rng() % 24); n > 0; --n) s += atoms[rng() % std::size(atoms)];
+    samples.push_back(s);
+  }
+  for (const Text& s : samples) {
+    const Text old = engine.run("ysjs", s);
+    const bool rejected = old.empty() && !engine.last_error().empty();
+    const json::Compressed now = json::compress_json(s);
+    if (rejected) {
+      EXPECT_FALSE(now) << "[" << s << "]";
+    } else {
+      EXPECT_TRUE(now) << "[" << s << "]";
+      EXPECT_EQ(now.text, old.empty() ? old : old.substr(1)) << "[" << s << "]";
+    }
+  }
 }
 
 TEST(Transforms, BeautifyWithDefaultOptions) {

@@ -6,10 +6,14 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QTreeView>
 
 #include "codec/qt_text.h"
 #include "foundation/controls.h"
+#include "json/json_editor.h"
 #include "json/json_ops.h"
 #include "json/json_panel.h"
 #include "json/json_tree_model.h"
@@ -22,12 +26,31 @@ class JsonPanel : public testing_support::PageTest {
   void SetUp() override {
     PageTest::SetUp();
     build(json::build_json_page);
-    editor_ = app::find_control<QsciScintilla>(page_.get(), "编辑框_Json");
+    editor_ = app::find_control<json::JsonEditor>(page_.get(), "编辑框_Json");
+    json_page_ = page_->findChild<json::JsonPage*>();
     tree_ = app::find_control<QTreeView>(page_.get(), "树型框_json");
     log_ = app::find_control<QLineEdit>(page_.get(), "编辑框_Jsonlog");
-    ASSERT_TRUE(editor_ && tree_ && log_);
+    ASSERT_TRUE(editor_ && tree_ && log_ && json_page_);
   }
-  void type(const char* utf8) { editor_->setText(QString::fromUtf8(utf8)); }
+  // The page works on big texts off the window thread; this waits until it has finished.
+  void settle() {
+    QSignalSpy done(json_page_, &json::JsonPage::busy_changed);
+    while (json_page_->busy()) ASSERT_TRUE(done.wait(60000));
+  }
+  void click(const char* name) {
+    PageTest::click(name);
+    settle();
+  }
+  void type(const char* utf8) { put(QString::fromUtf8(utf8)); }
+  void put(const QString& text) {
+    editor_->setText(text);
+    settle();
+  }
+  int margin_width() const { return static_cast<int>(editor_->SendScintilla(QsciScintillaBase::SCI_GETMARGINWIDTHN, 0UL)); }
+  int digits_width(const char* digits) const {
+    return static_cast<int>(
+        editor_->SendScintilla(QsciScintillaBase::SCI_TEXTWIDTH, static_cast<unsigned long>(QsciScintillaBase::STYLE_LINENUMBER), digits));
+  }
   QString text() const { return editor_->text(); }
   json::JsonTreeModel* model() const { return static_cast<json::JsonTreeModel*>(tree_->model()); }
   // Chooses the item whose text starts with `prefix`, searching the whole tree.
@@ -46,7 +69,8 @@ class JsonPanel : public testing_support::PageTest {
     return {};
   }
 
-  QsciScintilla* editor_ = nullptr;
+  json::JsonEditor* editor_ = nullptr;
+  json::JsonPage* json_page_ = nullptr;
   QTreeView* tree_ = nullptr;
   QLineEdit* log_ = nullptr;
 };
@@ -168,13 +192,94 @@ TEST_F(JsonPanel, AMillionNodesLoadAndExpand) {
     big += std::to_string(i);
   }
   big += "]";
-  editor_->setText(QString::fromLatin1(big));
+  put(QString::fromLatin1(big));
   click("按钮_加载1");
   QModelIndex root = model()->index(0, 0);
   EXPECT_EQ(model()->rowCount(root), 1000000);
   EXPECT_TRUE(tree_->isExpanded(root));
   tree_->setCurrentIndex(model()->index(999999, 0, root));
   EXPECT_EQ(log_->text(), "[999999]");
+}
+
+TEST_F(JsonPanel, ALongLineIsShownInPiecesWhileEveryButtonUsesTheWholeText) {
+  std::string line = "{\"list\":[";
+  while (line.size() < json::JsonEditor::kLongLine + 1000) line += "{\"名\":\"誠擺\",\"n\":1},";
+  line += "1]}";
+  const QString whole = QString::fromUtf8(line);
+  put(whole);
+  auto* notice = app::find_control<QLabel>(page_.get(), "标签_Json提示");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(editor_->previewing());
+  EXPECT_TRUE(editor_->isReadOnly());
+  EXPECT_FALSE(notice->isHidden());
+  EXPECT_GT(editor_->lines(), static_cast<int>(line.size() / json::JsonEditor::kPiece) - 2);
+  EXPECT_EQ(editor_->full_text(), whole);
+  // Every piece is whole characters: joined again they give the text back.
+  EXPECT_EQ(text().remove('\n'), whole);
+
+  click("按钮_复制js1");
+  EXPECT_EQ(ui_.clipboard, whole);
+  click("按钮_加载1");
+  EXPECT_EQ(model()->rowCount(model()->index(0, 0)), 1);
+
+  // Formatted, the lines are short again: the text is shown as it is and can be edited.
+  click("按钮_格式化代码1");
+  EXPECT_FALSE(editor_->previewing());
+  EXPECT_FALSE(editor_->isReadOnly());
+  EXPECT_TRUE(notice->isHidden());
+  EXPECT_TRUE(text().startsWith(QString::fromUtf8("{\r\n\t\"list\":\t[\r\n\t\t{\r\n\t\t\t\"名\":\t\"誠擺\",")));
+  click("按钮_压缩1");
+  EXPECT_TRUE(editor_->previewing());
+  EXPECT_EQ(editor_->full_text(), whole);
+  click("按钮_清空js1");
+  EXPECT_FALSE(editor_->previewing());
+  EXPECT_FALSE(editor_->isReadOnly());
+  EXPECT_EQ(text(), "");
+}
+
+TEST_F(JsonPanel, ABigTextGoesInWhileTheWindowGoesOn) {
+  std::string big = "[";
+  for (int i = 0; i < 300000; ++i) big += "\"项目\",\n";
+  big += "1]";
+  editor_->setText(QString::fromUtf8(big));
+  // The text is still being taken in: the page says so and its buttons rest.
+  EXPECT_TRUE(json_page_->busy());
+  EXPECT_FALSE(app::find_control<QPushButton>(page_.get(), "按钮_格式化代码1")->isEnabled());
+  settle();
+  EXPECT_TRUE(app::find_control<QPushButton>(page_.get(), "按钮_格式化代码1")->isEnabled());
+  EXPECT_FALSE(editor_->previewing());
+  EXPECT_EQ(editor_->full_text(), QString::fromUtf8(big));
+  EXPECT_EQ(text(), QString::fromUtf8(big));  // shown as UTF-8, as the editor was before
+  EXPECT_EQ(editor_->lines(), 300001);
+  // and it is edited like any other text
+  editor_->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, " ");
+  EXPECT_EQ(editor_->full_text().size(), QString::fromUtf8(big).size() + 1);
+}
+
+TEST_F(JsonPanel, LineNumberMarginFitsTheLineCount) {
+  type("{\n}");
+  const int small = margin_width();
+  EXPECT_GE(small, 30);
+  QString many;
+  for (int i = 0; i < 123456; ++i) many += "1,\n";
+  put("[" + many + "1]");
+  EXPECT_GE(margin_width(), digits_width("123457"));
+  EXPECT_GT(margin_width(), small);
+  type("{}");
+  EXPECT_EQ(margin_width(), small);
+}
+
+TEST_F(JsonPanel, TextNestedTooDeepIsRefusedWithAMessage) {
+  const QString deep = QString(600, '[') + QString(600, ']');
+  put(deep);
+  for (const char* button : {"按钮_格式化代码1", "按钮_加载1", "按钮_压缩1"}) {
+    ui_.messages.clear();
+    click(button);
+    ASSERT_EQ(ui_.messages.size(), 1u) << button;
+    EXPECT_EQ(ui_.messages[0].text, QString::fromUtf8("Json的对象和数组嵌套超过512层，已停止处理"));
+    EXPECT_EQ(text(), deep);
+    EXPECT_EQ(model()->rowCount(), 0);
+  }
 }
 
 }  // namespace

@@ -38,9 +38,14 @@ printf '[Script]\r\nTimeoutMs=1\r\n' > "$dir/data/config.ini"
 i=0; : > "$dir/big.js"
 while [ $i -lt 400 ]; do cat "$dir/s.js" "$dir/s.js" "$dir/s.js" "$dir/s.js" "$dir/s.js" >> "$dir/big.js"; i=$((i + 1)); done
 err=$("$cli" script format < "$dir/big.js" 2>&1 >"$dir/formatted.js")
+check format-time-limit-status 1 $?
 case "$err" in *已达到\ 1\ 毫秒的时间限制*) ;; *) printf 'FAIL format time limit message\n%s\n' "$err"; status=1 ;; esac
 cmp -s "$dir/big.js" "$dir/formatted.js" || { echo 'FAIL format time limit changed the script'; status=1; }
 rm -f "$dir/data/config.ini"
+printf 'var a = 1; /* never closed' | "$cli" script compress >/dev/null 2>&1
+check compress-error-status 1 $?
+printf 'function f(){return 1}' | "$cli" script compress >/dev/null 2>&1
+check compress-status 0 $?
 # A V8 result that merely says "错误" is a result.
 out=$("$cli" script run "$dir/s.js" --engine v8 --call "'计算错误'" | tr -d '\r' | grep -v 耗时)
 check v8-value-with-error-word "-->V8计算结果：计算错误" "$out"

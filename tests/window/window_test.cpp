@@ -5,9 +5,11 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "codec/qt_text.h"
@@ -15,6 +17,7 @@
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/snippet.h"
+#include "foundation/ui_host.h"
 #include "services/services.h"
 #include "support/started_window.h"
 #include "window/main_window.h"
@@ -270,5 +273,29 @@ TEST(Snippet, MessagesOfTheProducers) {
     EXPECT_EQ(ui.messages[0].title, QString::fromUtf8(c.title));
     EXPECT_EQ(ui.messages[0].icon, c.icon);
     if (!c.refuse) EXPECT_EQ(ui.clipboard, QStringLiteral(".版本 2"));
+  }
+}
+
+// A short text makes a narrow box; its title bar (larger bold font, icon, three buttons) must still
+// fit the whole title, with or without an icon (setting one lays the box out anew).
+TEST(MessageBox, IsWideEnoughForItsTitle) {
+  for (app::MessageIcon icon : {app::MessageIcon::None, app::MessageIcon::Information}) {
+    for (const char* title : {"代码复制", "错误提示"}) {
+      int width = 0, needed = 0;
+      QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) return;
+        QFont font = box->font();
+        font.setBold(true);
+        font.setPointSizeF(font.pointSizeF() * 1.25);
+        needed = QFontMetrics(font).horizontalAdvance(QString::fromUtf8(title)) + 3 * 46;
+        width = box->width();
+        box->accept();
+      });
+      app::QtUiHost ui;
+      ui.message_box(QStringLiteral("已复制"), QString::fromUtf8(title), icon, app::MessageButtons::Ok);
+      ASSERT_GT(needed, 0) << "no message box was shown";
+      EXPECT_GE(width, needed) << title;
+    }
   }
 }

@@ -1,0 +1,230 @@
+#include "json/json_editor.h"
+
+#include <algorithm>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace json {
+
+// Scintilla's loader (SCI_CREATELOADER): a document not yet shown in any editor, so it may be
+// filled on another thread, then turned into a document the editor shows. The library implements
+// it; it must not sit in an unnamed namespace, where the compiler would take it to have no
+// implementation at all.
+class ScintillaLoader {
+ public:
+  virtual int Release() = 0;
+  virtual int AddData(const char* data, std::ptrdiff_t length) = 0;
+  virtual void* ConvertToDocument() = 0;
+
+ protected:
+  ~ScintillaLoader() = default;
+};
+
+namespace {
+
+// Above this size a document keeps no styles (a byte per character): colouring tens of megabytes
+// is not worth doubling what the editor holds.
+constexpr qsizetype kStyledUpTo = 8 << 20;
+
+// True when some line is longer than JsonEditor::kLongLine.
+bool has_long_line(const char* p, qsizetype size) {
+  for (qsizetype start = 0; start < size;) {
+    const void* nl = std::memchr(p + start, '\n', static_cast<std::size_t>(size - start));
+    const qsizetype end = nl ? static_cast<const char*>(nl) - p : size;
+    if (static_cast<std::size_t>(end - start) > JsonEditor::kLongLine) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// Hands the text to `put` as it is shown: long lines in pieces that end at character starts.
+template <class Put>
+void shown_pieces(const char* p, qsizetype size, Put put) {
+  constexpr auto kPiece = static_cast<qsizetype>(JsonEditor::kPiece);
+  for (qsizetype start = 0; start < size;) {
+    const void* nl = std::memchr(p + start, '\n', static_cast<std::size_t>(size - start));
+    const qsizetype line_end = nl ? static_cast<const char*>(nl) - p : size;
+    qsizetype at = start;
+    while (line_end - at > kPiece) {
+      qsizetype cut = at + kPiece;
+      while (cut > at && (static_cast<unsigned char>(p[cut]) & 0xC0) == 0x80) --cut;
+      if (cut == at) cut = at + kPiece;
+      put(p + at, cut - at, true);
+      at = cut;
+    }
+    const qsizetype next = nl ? line_end + 1 : size;
+    put(p + at, next - at, false);
+    start = next;
+  }
+}
+
+}  // namespace
+
+struct JsonEditor::Filled {
+  ScintillaLoader* loader = nullptr;
+  bool preview = false;
+  QByteArray full;
+};
+
+JsonEditor::JsonEditor(QWidget* parent) : QsciScintilla(parent) {
+  connect(this, &QsciScintilla::linesChanged, this, &JsonEditor::fit_line_number_margin);
+}
+
+void JsonEditor::setText(const QString& text) {
+  if (text.size() <= kAtOnce) return show_utf8(text.toUtf8());
+  // Even converting tens of megabytes takes longer than a frame: that is done off the thread too.
+  fill_in_background({}, text);
+}
+
+void JsonEditor::clear() { show_utf8({}); }
+
+void JsonEditor::show_utf8(QByteArray utf8) {
+  if (utf8.size() <= kAtOnce) return show_at_once(utf8);
+  fill_in_background(std::move(utf8), {});
+}
+
+void JsonEditor::show_at_once(const QByteArray& utf8) {
+  ++generation_;
+  const bool preview = has_long_line(utf8.constData(), utf8.size());
+  std::string shown;
+  if (preview) {
+    shown.reserve(static_cast<std::size_t>(utf8.size() + utf8.size() / static_cast<qsizetype>(kPiece) + 1));
+    shown_pieces(utf8.constData(), utf8.size(), [&](const char* p, qsizetype n, bool cut) {
+      shown.append(p, static_cast<std::size_t>(n));
+      if (cut) shown += '\n';
+    });
+  }
+  SendScintilla(SCI_SETREADONLY, 0L);
+  SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
+  SendScintilla(SCI_CLEARALL);
+  if (preview) {
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(shown.size()), shown.data());
+  } else {
+    SendScintilla(SCI_APPENDTEXT, static_cast<unsigned long>(utf8.size()), utf8.constData());
+  }
+  SendScintilla(SCI_SETUNDOCOLLECTION, 1L);
+  finish(preview, preview ? utf8 : QByteArray());
+}
+
+void JsonEditor::fill_in_background(QByteArray utf8, QString text) {
+  ++generation_;
+  const unsigned generation = generation_;
+  set_filling(true);
+  // The old text stays in sight meanwhile, but an edit to it would be lost: it reads only.
+  SendScintilla(SCI_SETREADONLY, 1L);
+  const qsizetype size = utf8.isEmpty() ? text.size() * 3 : utf8.size();
+  const long options = size > kStyledUpTo ? SC_DOCUMENTOPTION_STYLES_NONE : SC_DOCUMENTOPTION_DEFAULT;
+  // No size hint: the document would be allocated (and cleared) here, on the window thread; it
+  // grows on the loading thread instead.
+  auto* loader = reinterpret_cast<ScintillaLoader*>(
+      static_cast<std::intptr_t>(SendScintilla(SCI_CREATELOADER, 0UL, options)));
+  if (!loader) {
+    // The editor could not make a document: the text goes in here, slowly but whole.
+    set_filling(false);
+    return show_at_once(utf8.isEmpty() ? text.toUtf8() : utf8);
+  }
+  background_.run<Filled>(
+      [loader, utf8 = std::move(utf8), text = std::move(text)]() mutable {
+        if (utf8.isEmpty()) utf8 = text.toUtf8();
+        text = QString();
+        Filled f;
+        f.loader = loader;
+        f.preview = has_long_line(utf8.constData(), utf8.size());
+        if (!f.preview) {
+          loader->AddData(utf8.constData(), utf8.size());
+          return f;
+        }
+        std::string block;
+        block.reserve(2 << 20);
+        shown_pieces(utf8.constData(), utf8.size(), [&](const char* p, qsizetype n, bool cut) {
+          block.append(p, static_cast<std::size_t>(n));
+          if (cut) block += '\n';
+          if (block.size() >= (1u << 20)) {
+            loader->AddData(block.data(), static_cast<std::ptrdiff_t>(block.size()));
+            block.clear();
+          }
+        });
+        loader->AddData(block.data(), static_cast<std::ptrdiff_t>(block.size()));
+        f.full = std::move(utf8);
+        return f;
+      },
+      [this, generation](Filled f) {
+        if (generation != generation_) {
+          f.loader->Release();  // a newer text came meanwhile
+          return;
+        }
+        swap_in(std::move(f));
+      });
+}
+
+void JsonEditor::swap_in(Filled filled) {
+  // The document carries the code page, line-end mode, lexer and folding; the new one gets the
+  // editor's.
+  const long code_page = SendScintilla(SCI_GETCODEPAGE);
+  const long eol_mode = SendScintilla(SCI_GETEOLMODE);
+  const long lexer = SendScintilla(SCI_GETLEXER);
+  char fold[8] = {}, compact[8] = {};
+  SendScintilla(SCI_GETPROPERTY, "fold", fold);
+  SendScintilla(SCI_GETPROPERTY, "fold.compact", compact);
+  void* document = filled.loader->ConvertToDocument();
+  SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
+  SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
+  SendScintilla(SCI_SETCODEPAGE, code_page);
+  SendScintilla(SCI_SETEOLMODE, eol_mode);
+  SendScintilla(SCI_SETLEXER, lexer);
+  SendScintilla(SCI_SETPROPERTY, "fold", fold);
+  SendScintilla(SCI_SETPROPERTY, "fold.compact", compact);
+  finish(filled.preview, std::move(filled.full));
+#ifdef __GLIBC__
+  // The old document and the loading copies are gone: their pages go back, on the loading thread,
+  // since walking a heap of hundreds of megabytes would hold up the window.
+  background_.run<int>([] { return malloc_trim(0); }, [](int) {});
+#endif
+  set_filling(false);
+}
+
+void JsonEditor::finish(bool preview, QByteArray full) {
+  const bool changed = preview != preview_;
+  preview_ = preview;
+  full_ = std::move(full);
+  SendScintilla(SCI_EMPTYUNDOBUFFER);
+  SendScintilla(SCI_SETSAVEPOINT);
+  SendScintilla(SCI_SETREADONLY, preview_ ? 1L : 0L);
+  // A replaced text is shown from its start, whatever was scrolled to before.
+  SendScintilla(SCI_GOTOPOS, 0UL);
+  SendScintilla(SCI_SETXOFFSET, 0UL);
+  fit_line_number_margin();
+  if (changed) emit preview_changed(preview_);
+}
+
+void JsonEditor::set_filling(bool filling) {
+  if (filling == filling_) return;
+  filling_ = filling;
+  emit filling_changed(filling);
+}
+
+QByteArray JsonEditor::full_utf8() const {
+  if (preview_) return full_;
+  // Copied straight out of the editor's buffer; asking for a pointer to it instead would make the
+  // editor grow (and move) the whole buffer first.
+  const auto length = static_cast<qsizetype>(SendScintilla(SCI_GETLENGTH));
+  QByteArray out(length, Qt::Uninitialized);
+  SendScintilla(SCI_GETTEXT, static_cast<unsigned long>(length + 1), out.data());
+  return out;
+}
+
+void JsonEditor::fit_line_number_margin() {
+  int digits = 2;
+  for (long n = lines(); n >= 100; n /= 10) ++digits;
+  const QByteArray nines(digits, '9');
+  const long text = SendScintilla(SCI_TEXTWIDTH, static_cast<unsigned long>(STYLE_LINENUMBER), nines.constData());
+  // Never narrower than the margin the page has always had.
+  const long width = std::max(30L, text + 8);
+  if (SendScintilla(SCI_GETMARGINWIDTHN, 0UL) != width) SendScintilla(SCI_SETMARGINWIDTHN, 0UL, width);
+}
+
+}  // namespace json

@@ -1,0 +1,63 @@
+#pragma once
+// The JSON page's editor. Texts of tens of megabytes, often one line, must appear and repaint at
+// once: a big text is read into a fresh document off the window thread (the editor's loader) and
+// swapped in whole, and a line of more than kLongLine bytes is shown in pieces (the editor then
+// reads only), while the whole text is kept for every operation, copy and send. The line-number
+// margin grows with the line count.
+#include <Qsci/qsciscintilla.h>
+
+#include <QByteArray>
+#include <cstddef>
+
+#include "json/background.h"
+
+namespace json {
+
+class JsonEditor : public QsciScintilla {
+  Q_OBJECT
+ public:
+  // Lines up to this length are shown as they are; the editor lays out a line whole when it paints.
+  static constexpr std::size_t kLongLine = 64 * 1024;
+  // A long line is shown in pieces of about this many bytes.
+  static constexpr std::size_t kPiece = 256;
+  // Texts up to this size go in at once; bigger ones are read in off the window thread.
+  static constexpr qsizetype kAtOnce = 1 << 20;
+
+  explicit JsonEditor(QWidget* parent = nullptr);
+
+  // Replaces the text (also what "send to" and the other pages do).
+  void setText(const QString& text) override;
+  // Empties the editor, a preview included.
+  void clear() override;
+  // Replaces the text with UTF-8 text.
+  void show_utf8(QByteArray utf8);
+  // The whole text in UTF-8, also while a preview is shown.
+  QByteArray full_utf8() const;
+  // The whole text as the window's other controls read it.
+  QString full_text() const { return QString::fromUtf8(full_utf8()); }
+
+  bool previewing() const { return preview_; }
+  // True while a text is still being read in.
+  bool filling() const { return filling_; }
+
+ signals:
+  void filling_changed(bool filling);
+  void preview_changed(bool previewing);
+
+ private:
+  struct Filled;
+  void show_at_once(const QByteArray& utf8);
+  void fill_in_background(QByteArray utf8, QString text);
+  void swap_in(Filled filled);
+  void finish(bool preview, QByteArray full);
+  void fit_line_number_margin();
+  void set_filling(bool filling);
+
+  QByteArray full_;
+  bool preview_ = false;
+  bool filling_ = false;
+  unsigned generation_ = 0;
+  json::Background background_;  // qualified: QsciScintilla has a marker named Background
+};
+
+}  // namespace json
