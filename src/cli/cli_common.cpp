@@ -1,6 +1,5 @@
 #include "cli/cli_common.h"
 
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,6 +13,7 @@
 #include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
 #include "codec/unicode_units.h"
+#include "json/big_buffer.h"
 
 namespace cli {
 
@@ -63,29 +63,22 @@ Io take_io_options(Args& args) {
   return io;
 }
 
-void advise_large_pages(const void* p, std::size_t n) {
-  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
-  if (n < 2 * kLarge) return;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kLarge - 1) & ~(kLarge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kLarge - 1);
-  // Only a hint: where the system declines, memory comes in small pages as before.
-  if (end > begin) (void)madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-}
-
 bool RawInput::read_stdin() {
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   struct stat st {};
   // A file's size is known: room for all of it (and one byte to see the end) is made once.
   if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    bytes_.reserve(static_cast<std::size_t>(st.st_size) + 1);
-    advise_large_pages(bytes_.data(), bytes_.capacity());
+    json::reserve_large(bytes_, static_cast<std::size_t>(st.st_size) + 1);
     bytes_.resize(static_cast<std::size_t>(st.st_size) + 1);
   } else {
     bytes_.resize(kBlock);
   }
   std::size_t size = 0;
   for (;;) {
-    if (size == bytes_.size()) bytes_.resize(std::max(bytes_.size() * 2, size + kBlock));
+    if (size == bytes_.size()) {
+      json::reserve_large(bytes_, std::max(bytes_.size() * 2, size + kBlock));
+      bytes_.resize(bytes_.capacity());
+    }
     const ssize_t n = ::read(STDIN_FILENO, bytes_.data() + size, bytes_.size() - size);
     if (n > 0) {
       size += static_cast<std::size_t>(n);

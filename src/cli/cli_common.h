@@ -34,7 +34,8 @@ struct Io {
 };
 
 // All of standard input, read in large blocks into memory reserved once when the size is known (a
-// file) and doubled while a pipe keeps giving.
+// file) and doubled while a pipe keeps giving; big buffers ask for large pages. The bytes can be
+// taken as a text without a copy.
 class RawInput {
  public:
   // False (errno says why) when a read failed; what was read so far stays.
@@ -51,10 +52,6 @@ class RawInput {
 void read_stdin_block(std::string& block, std::size_t size);
 // The size of standard input when it is a file, else 0.
 std::size_t stdin_file_size();
-
-// Big buffers are filled in one pass; faulting them in by small pages costs more than the work, so
-// they ask the system for large pages (a hint it may decline).
-void advise_large_pages(const void* p, std::size_t n);
 
 // Takes the common options (--gbk, --text) out of args.
 Io take_io_options(Args& args);
