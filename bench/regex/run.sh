@@ -1,12 +1,33 @@
 #!/usr/bin/env bash
-# A global match of \d+ and of [\u4e00-\u9fa5]+ over a 64 MiB text: our engine and node's RegExp in
-# the same run, then the ratio node time / our time (above 1.0 means ours is faster).
+# First `moheng-cli regex match '\d+'` on a 64 MiB text as a user runs it, beside `grep -oP` and
+# node's RegExp printing the same lines: whole processes, outputs checked byte for byte first (a
+# mismatch fails the run), processor and wall time with peak memory, ratios peer / ours. Then,
+# labelled as such, the in-memory micro-benchmark: a global match of \d+ and of [\u4e00-\u9fa5]+
+# by our engine beside node's RegExp, ratio node time / our time.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="${MOHENG_BENCH_BUILD:-$here/../../build-bench}"
 corpus="$build/bench/regex/corpus-64m.txt"
 [ -f "$corpus" ] || node "$here/make_corpus.js" "$corpus" 64
 echo "corpus: $corpus ($(stat -c %s "$corpus") bytes, UTF-8; ours reads it as GBK)"
+
+cmake --build "$build" -j2 --target moheng-cli regex_bench >/dev/null
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+source "$here/../whole_process.sh"
+command -v grep >/dev/null && command -v node >/dev/null || { echo "missing peer: grep or node" >&2; exit 1; }
+# grep prints the matches; moheng-cli and the node script number them, one row each.
+grep -oP '\d+' <"$corpus" >"$work/grep.out"
+awk '{ printf "%d\t%s\n", NR, $0 }' "$work/grep.out" >"$work/rows.out"
+echo "$(wc -l <"$work/grep.out") matches"
+row_header "moheng-cli, 64 MiB, whole processes"
+ours=("$build/src/cli/moheng-cli" regex match '\d+')
+peer=(grep -oP '\d+')
+row "regex match '\d+'" "-" "$work/rows.out" "$corpus" ours "$work/grep.out" "$corpus" peer
+peer=(node "$here/node_lines.js")
+row "regex match '\d+'" ">= 1" "$work/rows.out" "$corpus" ours "$work/rows.out" "$corpus" peer
+echo
+echo "In-memory micro-benchmarks (no process, no input or output):"
 
 node_out="$(node "$here/node_bench.js" "$corpus" 3)"
 ours_json="$(MOHENG_REGEX_CORPUS="$corpus" "$build/bench/regex/regex_bench" --benchmark_format=json 2>/dev/null)"

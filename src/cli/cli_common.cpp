@@ -1,13 +1,19 @@
 #include "cli/cli_common.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <iostream>
-#include <iterator>
 
 #include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
+#include "codec/unicode_units.h"
+#include "json/big_buffer.h"
 
 namespace cli {
 
@@ -57,15 +63,72 @@ Io take_io_options(Args& args) {
   return io;
 }
 
-Text read_input(const Io& io) {
-  std::string raw;
-  if (io.text) {
-    raw = *io.text;
+bool RawInput::read_stdin() {
+  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  struct stat st {};
+  // A file's size is known: room for all of it (and one byte to see the end) is made once.
+  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    json::reserve_large(bytes_, static_cast<std::size_t>(st.st_size) + 1);
+    bytes_.resize(static_cast<std::size_t>(st.st_size) + 1);
   } else {
-    raw.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+    bytes_.resize(kBlock);
   }
-  if (io.gbk) return raw;
-  return codec::gbk(raw);
+  std::size_t size = 0;
+  for (;;) {
+    if (size == bytes_.size()) {
+      json::reserve_large(bytes_, std::max(bytes_.size() * 2, size + kBlock));
+      bytes_.resize(bytes_.capacity());
+    }
+    const ssize_t n = ::read(STDIN_FILENO, bytes_.data() + size, bytes_.size() - size);
+    if (n > 0) {
+      size += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      bytes_.resize(size);
+      return true;
+    } else if (errno != EINTR) {
+      bytes_.resize(size);
+      return false;
+    }
+  }
+}
+
+namespace {
+
+[[noreturn]] void input_failed() {
+  std::fprintf(stderr, "moheng-cli: cannot read standard input: %s\n", std::strerror(errno));
+  std::exit(1);
+}
+
+}  // namespace
+
+void read_stdin_block(std::string& block, std::size_t size) {
+  block.resize(size);
+  std::size_t have = 0;
+  while (have < size) {
+    const ssize_t n = ::read(STDIN_FILENO, block.data() + have, size - have);
+    if (n > 0) {
+      have += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      input_failed();
+    }
+  }
+  block.resize(have);
+}
+
+std::size_t stdin_file_size() {
+  struct stat st {};
+  if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) return static_cast<std::size_t>(st.st_size);
+  return 0;
+}
+
+Text read_input(const Io& io) {
+  if (io.text) return io.gbk ? *io.text : codec::gbk(*io.text);
+  RawInput input;
+  if (!input.read_stdin()) input_failed();
+  if (io.gbk) return input.take();
+  return codec::gbk(input.view());
 }
 
 Text option_text(const std::string& utf8_value) { return codec::gbk(utf8_value); }
@@ -74,6 +137,21 @@ namespace {
 
 // The first error a write to standard output met (0 while all went well).
 int g_stdout_error = 0;
+
+constexpr std::size_t kPiece = std::size_t{1} << 20;
+
+// Where the piece of a GBK text that starts at `at` ends: after the last byte below 0x30 within
+// kPiece bytes (no byte of a longer character is that low), else at the first character boundary
+// past kPiece.
+std::size_t piece_end(std::string_view text, std::size_t at) {
+  if (text.size() - at <= kPiece) return text.size();
+  for (std::size_t k = at + kPiece; k > at; --k) {
+    if (static_cast<unsigned char>(text[k - 1]) < 0x30) return k;
+  }
+  std::size_t k = at;
+  while (k < at + kPiece) k += codec::char_length(text, k);
+  return std::min(k, text.size());
+}
 
 }  // namespace
 
@@ -106,7 +184,20 @@ bool finish_stdout() {
 }
 
 void write_output(const Io& io, const Text& text) {
-  write_stdout(io.gbk ? text : codec::utf8(text));
+  if (io.gbk) {
+    write_stdout(text);
+  } else if (text.size() <= kPiece) {
+    write_stdout(codec::utf8(text));
+  } else {
+    // Converted a piece at a time into one reused buffer, so a big result is never held twice.
+    std::string utf8;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = piece_end(text, at);
+      codec::units::gbk_to_utf8(std::string_view(text).substr(at, end - at), utf8);
+      write_stdout(utf8);
+      at = end;
+    }
+  }
   flush_stdout();
 }
 
@@ -143,7 +234,9 @@ void write_row(const Io& io, const std::vector<Text>& cells) {
     }
   }
   line += '\n';
-  write_output(io, line);
+  // Rows stay in the output buffer (flushed when it fills and at the end): one system call for
+  // each of millions of rows would cost more than finding them.
+  write_stdout(io.gbk ? line : codec::utf8(line));
 }
 
 int fail(const Text& message) {

@@ -33,9 +33,30 @@ struct Io {
   std::optional<std::string> text;  // --text T
 };
 
+// All of standard input, read in large blocks into memory reserved once when the size is known (a
+// file) and doubled while a pipe keeps giving; big buffers ask for large pages. The bytes can be
+// taken as a text without a copy.
+class RawInput {
+ public:
+  // False (errno says why) when a read failed; what was read so far stays.
+  bool read_stdin();
+  std::string_view view() const { return bytes_; }
+  std::string take() { return std::move(bytes_); }
+
+ private:
+  std::string bytes_;
+};
+
+// Fills block with the next `size` bytes of standard input (fewer only at its end), for commands
+// that work a block at a time. A read error ends the process with status 1 and the reason on stderr.
+void read_stdin_block(std::string& block, std::size_t size);
+// The size of standard input when it is a file, else 0.
+std::size_t stdin_file_size();
+
 // Takes the common options (--gbk, --text) out of args.
 Io take_io_options(Args& args);
-// The input as GBK text: --text or all of standard input, converted from UTF-8 unless --gbk.
+// The input as GBK text: --text or all of standard input, converted from UTF-8 unless --gbk. A read
+// error ends the process with status 1 and the reason on stderr.
 Text read_input(const Io& io);
 // Converts an option value (UTF-8) to GBK.
 Text option_text(const std::string& utf8_value);

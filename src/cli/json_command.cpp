@@ -44,51 +44,6 @@ constexpr std::size_t kBlock = std::size_t{1} << 20;
 const std::string kTooDeep = "json: objects and arrays nest deeper than " + std::to_string(json::kMaxNesting) +
                              " levels; the text is refused\n";
 
-// Bytes read from standard input into memory that is neither zero-filled first nor moved while it
-// grows when the size is known (a file); a pipe grows it by doubling.
-class RawInput {
- public:
-  bool read_stdin() {
-    struct stat st {};
-    if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-      grow(static_cast<std::size_t>(st.st_size) + 1);
-    }
-    constexpr std::size_t kProbe = 64 * 1024;
-    for (;;) {
-      ssize_t n;
-      if (capacity_ - size_ >= kProbe) {
-        n = ::read(STDIN_FILENO, bytes_.get() + size_, capacity_ - size_);
-        if (n > 0) size_ += static_cast<std::size_t>(n);
-      } else {
-        // Near the end of the room (or of a file read whole): a small read finds out whether
-        // more comes before the buffer is made to grow.
-        char probe[kProbe];
-        n = ::read(STDIN_FILENO, probe, sizeof probe);
-        if (n > 0) {
-          grow(std::max(capacity_ * 2, size_ + kBlock));
-          std::memcpy(bytes_.get() + size_, probe, static_cast<std::size_t>(n));
-          size_ += static_cast<std::size_t>(n);
-        }
-      }
-      if (n == 0) return true;
-      if (n < 0 && errno != EINTR) return false;
-    }
-  }
-  std::string_view view() const { return {bytes_.get(), size_}; }
-
- private:
-  void grow(std::size_t capacity) {
-    auto bigger = std::make_unique_for_overwrite<char[]>(capacity);
-    json::advise_large_pages(bigger.get(), capacity);
-    if (size_) std::memcpy(bigger.get(), bytes_.get(), size_);
-    bytes_ = std::move(bigger);
-    capacity_ = capacity;
-  }
-  std::unique_ptr<char[]> bytes_;
-  std::size_t size_ = 0;
-  std::size_t capacity_ = 0;
-};
-
 // The input of a command in GBK: the bytes as read when they need no conversion, else the
 // converted text. Commands let it go as soon as the operation has what it needs.
 class Input {

@@ -88,6 +88,9 @@ int main(int argc, char** argv) {
   // The script engine (QJSEngine) needs an application object; the arguments were copied above,
   // before Qt could take any of its own out of argv.
   QCoreApplication app(argc, argv);
+  // Large writes: results run to hundreds of megabytes or millions of rows.
+  static char out_buffer[1 << 16];
+  std::setvbuf(stdout, out_buffer, _IOFBF, sizeof out_buffer);
   const int status = run(std::move(args));
   // An answer that did not reach its reader is a failure, whatever the command itself said.
   if (!cli::finish_stdout()) return status != 0 ? status : 1;

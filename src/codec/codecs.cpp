@@ -329,57 +329,129 @@ Bytes strip_trailing_zero_bytes(const Bytes& bytes) {
   return Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
-Bytes base64_encode_fast(const Bytes& bytes) {
-  if (bytes.empty()) return {};
-  const Text plain = base64_encode(bytes);
-  const size_t lines = (plain.size() + 63) / 64;
-  Bytes out(plain.size() + lines * 2 + 1);
-  unsigned char* o = out.data();
-  for (size_t i = 0; i < plain.size(); i += 64) {
-    const size_t k = std::min<size_t>(64, plain.size() - i);
-    std::memcpy(o, plain.data() + i, k);
-    o += k;
+void append_base64_lines(std::string_view bytes, Text& out) {
+  const size_t n = bytes.size();
+  if (n == 0) return;
+  const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t chars = (n + 2) / 3 * 4;
+  const size_t lines = (chars + 63) / 64;
+  const size_t at = out.size();
+  out.reserve(at + chars + lines * 2 + 2);  // room for the caller's closing line end, so it moves nothing
+  out.resize(at + chars + lines * 2);
+  char* o = out.data() + at;
+  // 48 bytes make one whole line of 64 characters, encoded straight into place.
+  size_t i = 0;
+  for (; i + 48 <= n; i += 48) {
+    encode_groups(in + i, 48, o);
+    o += 64;
     *o++ = '\r';
     *o++ = '\n';
   }
-  *o = 0;
+  if (i < n) {
+    const size_t rest = n - i;
+    const size_t whole = rest / 3 * 3;
+    encode_groups(in + i, whole, o);
+    o += whole / 3 * 4;
+    if (rest > whole) {
+      unsigned char last[3] = {0, 0, 0};
+      std::memcpy(last, in + i + whole, rest - whole);
+      encode_groups(last, 3, o);
+      o[3] = '=';
+      if (rest - whole == 1) o[2] = '=';
+      o += 4;
+    }
+    *o++ = '\r';
+    *o++ = '\n';
+  }
+}
+
+Bytes base64_encode_fast(const Bytes& bytes) {
+  if (bytes.empty()) return {};
+  Text lines;
+  append_base64_lines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), lines);
+  Bytes out;
+  out.reserve(lines.size() + 1);
+  out.assign(lines.begin(), lines.end());
+  out.push_back(0);
   return out;
 }
 
-Bytes base64_decode_fast(const Bytes& text) {
-  // Blanks, tabs and line ends are skipped; "=" may only close the text.
-  Text clean;
-  clean.reserve(text.size());
-  size_t padding = 0;
-  for (unsigned char c : text) {
+bool Base64FastDecoder::feed(std::string_view text, Text& out) {
+  // Runs of four alphabet characters go through the tables at once; anything else takes the
+  // character-by-character path.
+  if (failed_) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
+  const size_t at = out.size();
+  out.reserve(at + (n + have_) / 4 * 3 + 5);  // room for a closing line end too, so it moves nothing
+  out.resize(at + (n + have_) / 4 * 3 + 3);
+  auto* o = reinterpret_cast<unsigned char*>(out.data() + at);
+  size_t i = 0;
+  while (i < n) {
+    if (have_ == 0 && padding_ == 0 && i + 4 <= n) {
+      const uint32_t w = kDecode.t[0][p[i]] | kDecode.t[1][p[i + 1]] | kDecode.t[2][p[i + 2]] | kDecode.t[3][p[i + 3]];
+      if (!(w & 0x80000000u)) {
+        o[0] = static_cast<unsigned char>(w >> 16);
+        o[1] = static_cast<unsigned char>(w >> 8);
+        o[2] = static_cast<unsigned char>(w);
+        o += 3;
+        i += 4;
+        count_ += 4;
+        continue;
+      }
+    }
+    const unsigned char c = p[i++];
     if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
     if (c == '=') {
-      ++padding;
+      ++padding_;
       continue;
     }
-    if (kBase64Index[c] == 0xFF || padding > 0) return {};
-    clean.push_back(static_cast<char>(c));
+    if (kBase64Index[c] == 0xFF || padding_ > 0) {
+      failed_ = true;
+      out.resize(at);
+      return false;
+    }
+    acc_ |= kDecode.t[have_][c];
+    ++count_;
+    if (++have_ == 4) {
+      o[0] = static_cast<unsigned char>(acc_ >> 16);
+      o[1] = static_cast<unsigned char>(acc_ >> 8);
+      o[2] = static_cast<unsigned char>(acc_);
+      o += 3;
+      acc_ = 0;
+      have_ = 0;
+    }
   }
-  if (padding > 2 || clean.size() % 4 == 1) return {};
-  if (padding > 0 && (clean.size() + padding) % 4 != 0) return {};
-  const size_t whole = clean.size() / 4 * 4;
-  Bytes out(clean.size() / 4 * 3 + (clean.size() % 4 == 0 ? 0 : clean.size() % 4 - 1));
-  const auto* p = reinterpret_cast<const unsigned char*>(clean.data());
-  unsigned char* o = out.data();
-  for (size_t i = 0; i < whole; i += 4, o += 3) {
-    const uint32_t w = kDecode.t[0][p[i]] | kDecode.t[1][p[i + 1]] | kDecode.t[2][p[i + 2]] | kDecode.t[3][p[i + 3]];
-    o[0] = static_cast<unsigned char>(w >> 16);
-    o[1] = static_cast<unsigned char>(w >> 8);
-    o[2] = static_cast<unsigned char>(w);
+  out.resize(static_cast<size_t>(reinterpret_cast<char*>(o) - out.data()));
+  return true;
+}
+
+bool Base64FastDecoder::finish(Text& out) {
+  if (failed_ || padding_ > 2 || count_ % 4 == 1 || (padding_ > 0 && (count_ + padding_) % 4 != 0)) {
+    failed_ = true;
+    return false;
   }
-  const size_t rest = clean.size() - whole;
-  if (rest >= 2) {
-    uint32_t w = 0;
-    for (size_t k = 0; k < rest; ++k) w |= kDecode.t[k][p[whole + k]];
-    o[0] = static_cast<unsigned char>(w >> 16);
-    if (rest == 3) o[1] = static_cast<unsigned char>(w >> 8);
+  if (have_ >= 2) {
+    out += static_cast<char>(acc_ >> 16);
+    if (have_ == 3) out += static_cast<char>(acc_ >> 8);
   }
-  return out;
+  have_ = 0;
+  return true;
+}
+
+bool append_base64_decoded(std::string_view text, Text& out) {
+  const size_t at = out.size();
+  Base64FastDecoder decoder;
+  if (decoder.feed(text, out) && decoder.finish(out)) return true;
+  out.resize(at);
+  return false;
+}
+
+Bytes base64_decode_fast(const Bytes& text) {
+  Text decoded;
+  if (!append_base64_decoded(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), decoded))
+    return {};
+  return Bytes(decoded.begin(), decoded.end());
 }
 
 int hex_value(std::string_view text) {

@@ -2,6 +2,7 @@
 // The text and byte codecs every page converts through: GBK, UTF-8 and UTF-16, URL percent-coding,
 // Base64 and hexadecimal (the small text helpers are in text_ops.h, included here). All are pure
 // functions that report failure by an empty result.
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -52,6 +53,25 @@ Bytes base64_encode_fast(const Bytes& bytes);
 // Skips blanks, tabs, CR and LF; any other character outside the alphabet (or a misplaced "=")
 // gives empty bytes.
 Bytes base64_decode_fast(const Bytes& text);
+// The same pair on text in place, appending to out without a copy of the input: the lines of the
+// encoder without the zero byte; the decoder appends nothing and returns false where the text is
+// refused.
+void append_base64_lines(std::string_view bytes, Text& out);
+bool append_base64_decoded(std::string_view text, Text& out);
+// The fast decoder a piece at a time, for text too big to hold: feed each piece, then finish. Once
+// either returns false the text is refused, and what it appended must be dropped.
+class Base64FastDecoder {
+ public:
+  bool feed(std::string_view text, Text& out);
+  bool finish(Text& out);
+
+ private:
+  uint32_t acc_ = 0;     // bits of the group being gathered
+  size_t have_ = 0;      // its characters so far
+  size_t count_ = 0;     // alphabet characters seen
+  size_t padding_ = 0;   // "=" seen
+  bool failed_ = false;
+};
 
 // ---- hexadecimal
 Bytes hex_to_bytes(const Text& text);  // two characters a byte, one at the end of an odd-length text

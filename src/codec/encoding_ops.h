@@ -35,7 +35,9 @@ const std::vector<EncodingButtonInfo>& encoding_buttons();
 
 // The output box's whole text after clicking the button with input T; each line ends in CR LF.
 // fast is the state of the fast-mode check box (it changes the URL and Base64 buttons only).
-Text encoding_output(EncodingButton button, const Text& input, bool fast);
+// The box ends a decoded text at its first zero byte; whole_bytes keeps every decoded byte instead,
+// for callers that hand the result on as bytes rather than show it.
+Text encoding_output(EncodingButton button, const Text& input, bool fast, bool whole_bytes = false);
 
 // The five digest lines for the input's bytes.
 Text digest_lines(const Text& input);

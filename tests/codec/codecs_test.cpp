@@ -99,6 +99,22 @@ TEST(Base64, FastPair) {
   EXPECT_TRUE(base64_encode_fast({}).empty());
 }
 
+TEST(Base64, FastDecoderFedInPiecesAgreesWithTheWholeText) {
+  // Cut at every place, a group, a blank run or the padding split across pieces decodes the same.
+  for (const std::string whole : {"YWJj ZGVm\r\nZ2g=", "YQ==", "YW\tJ jZA", "YWJj\nZ*Vm", "YQ=x", "YWJjZ"}) {
+    Text expected;
+    const bool accepted = append_base64_decoded(whole, expected);
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+      Base64FastDecoder decoder;
+      Text out;
+      const bool ok = decoder.feed(std::string_view(whole).substr(0, cut), out) &&
+                      decoder.feed(std::string_view(whole).substr(cut), out) && decoder.finish(out);
+      EXPECT_EQ(ok, accepted) << whole << " cut at " << cut;
+      if (ok) EXPECT_EQ(out, expected) << whole << " cut at " << cut;
+    }
+  }
+}
+
 TEST(Hex, Conversions) {
   EXPECT_EQ(bytes_to_hex(b({0x00, 0x0F, 0xAB})), "000FAB");
   EXPECT_EQ(hex_to_bytes("0fab"), b({0x0F, 0xAB}));
