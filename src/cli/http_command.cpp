@@ -1,6 +1,7 @@
 // The request page's buttons on the command line: the same core calls, the same texts.
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <string>
 
 #include "cli/cli_common.h"
@@ -168,6 +169,16 @@ void write_bytes_part(const std::string& name, const Bytes& bytes) {
   flush_stdout();
 }
 
+// The body's text as write_output and write_part would write it. With --gbk its bytes go out from
+// where they lie, in one write; otherwise the one conversion to UTF-8 needs a text to read.
+void write_body(const Io& io, std::string_view text, bool as_part) {
+  if (as_part) write_stdout("== body\n");
+  if (io.gbk) write_stdout(text);
+  else write_stdout(codec::utf8(Text(text)));
+  if (as_part) write_stdout("\n");
+  flush_stdout();
+}
+
 int send(Args& args, const Io& io) {
   http::RequestPage page;
   std::string printed = "body";
@@ -202,11 +213,14 @@ int send(Args& args, const Io& io) {
   if (page.url.empty()) return fail(codec::gbk("无提交地址"));
 
   http::RequestSpec record;
-  const http::RunOutcome out = http::run_request(page, record);
+  const http::RunOutcome out = http::run_request(page, record, nullptr, nullptr, true);
   for (const std::string& p : parts) {
+    if (p == "body") {
+      write_body(io, out.text(), parts.size() > 1);
+      continue;
+    }
     Text value;
-    if (p == "body") value = out.result_text;
-    else if (p == "headers") value = out.returned_headers;
+    if (p == "headers") value = out.returned_headers;
     else if (p == "cookie") value = out.returned_cookie;
     else if (p == "merged-cookie") value = record.cookie;
     else if (p == "sent-headers") value = record.headers;
