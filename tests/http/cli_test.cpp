@@ -111,6 +111,31 @@ TEST(HttpCli, DamagedGzipPrintsWhatDecodedAndExitsOne) {
   }
 }
 
+// A body that declares no charset is printed from the bytes that arrived, cut at the first zero
+// byte, converted only without --gbk; --usc2 still decodes its escapes.
+TEST(HttpCli, UndeclaredBodyIsPrintedAsItArrived) {
+  http_test::RawServer server([](const std::string& request, int) {
+    const std::string body = request.rfind("GET /u ", 0) == 0 ? std::string("\\u4e2d") : std::string("\xD6\xD0" "a\0bc", 6);
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  });
+  const struct {
+    const char* options;
+    std::string out;
+  } cases[] = {
+      {"/ --gbk", "\xD6\xD0" "a"},
+      {"/", "中a"},
+      {"/ --gbk --print body,charset", "== body\n\xD6\xD0" "a\n== charset\nGBK\n"},
+      {"/ --engine 1 --print charset,body", "== charset\nGBK\n== body\n中a\n"},
+      {"/u --usc2", "中"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const auto [out, rc] = run("http send --url " + server.base() + c.options);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
 TEST(HttpCli, SendPrintsTheChosenParts) {
   http_test::RawServer server([](const std::string&, int) {
     return std::string("HTTP/1.1 200 OK\r\nSet-Cookie: s=1\r\nContent-Length: 6\r\nConnection: close\r\n\r\n中文");
