@@ -6,8 +6,10 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
 #include "codec/text_ops.h"
+#include "codec/unicode_units.h"
 #include "foundation/settings.h"
 #include "foundation/snippet.h"
 #include "http/capture_analyzer.h"
@@ -169,12 +171,38 @@ void write_bytes_part(const std::string& name, const Bytes& bytes) {
   flush_stdout();
 }
 
-// The body's text as write_output and write_part would write it. With --gbk its bytes go out from
-// where they lie, in one write; otherwise the one conversion to UTF-8 needs a text to read.
+// GBK text as UTF-8 on standard output, converted a piece of about a mebibyte at a time so a large
+// body needs no converted copy of its whole size. A piece ends just after a byte below 0x30, which no
+// GBK or GB18030 character holds inside it, or else where walking by characters says one ends.
+void write_utf8_pieces(std::string_view text) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::string piece;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.size();
+    if (end - start > kPiece) {
+      end = start + kPiece;
+      size_t cut = end;
+      while (cut > start && static_cast<unsigned char>(text[cut - 1]) >= 0x30) --cut;
+      if (cut > start) {
+        end = cut;
+      } else {
+        size_t boundary = start;
+        codec::walk_to(text, boundary, end);
+        end = boundary;
+      }
+    }
+    codec::units::gbk_to_utf8(text.substr(start, end - start), piece);
+    write_stdout(piece);
+    start = end;
+  }
+}
+
+// The body's text as write_output and write_part would write it, from where it lies: with --gbk its
+// bytes in one write, otherwise converted to UTF-8 piece by piece.
 void write_body(const Io& io, std::string_view text, bool as_part) {
   if (as_part) write_stdout("== body\n");
   if (io.gbk) write_stdout(text);
-  else write_stdout(codec::utf8(Text(text)));
+  else write_utf8_pieces(text);
   if (as_part) write_stdout("\n");
   flush_stdout();
 }
