@@ -1,12 +1,15 @@
 // The request page's buttons on the command line: the same core calls, the same texts.
 #include <cstdio>
 #include <optional>
+#include <string_view>
 #include <string>
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
 #include "codec/text_ops.h"
+#include "codec/unicode_units.h"
 #include "foundation/settings.h"
 #include "foundation/snippet.h"
 #include "http/capture_analyzer.h"
@@ -168,6 +171,42 @@ void write_bytes_part(const std::string& name, const Bytes& bytes) {
   flush_stdout();
 }
 
+// GBK text as UTF-8 on standard output, converted a piece of about a mebibyte at a time so a large
+// body needs no converted copy of its whole size. A piece ends just after a byte below 0x30, which no
+// GBK or GB18030 character holds inside it, or else where walking by characters says one ends.
+void write_utf8_pieces(std::string_view text) {
+  constexpr size_t kPiece = size_t{1} << 20;
+  std::string piece;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.size();
+    if (end - start > kPiece) {
+      end = start + kPiece;
+      size_t cut = end;
+      while (cut > start && static_cast<unsigned char>(text[cut - 1]) >= 0x30) --cut;
+      if (cut > start) {
+        end = cut;
+      } else {
+        size_t boundary = start;
+        codec::walk_to(text, boundary, end);
+        end = boundary;
+      }
+    }
+    codec::units::gbk_to_utf8(text.substr(start, end - start), piece);
+    write_stdout(piece);
+    start = end;
+  }
+}
+
+// The body's text as write_output and write_part would write it, from where it lies: with --gbk its
+// bytes in one write, otherwise converted to UTF-8 piece by piece.
+void write_body(const Io& io, std::string_view text, bool as_part) {
+  if (as_part) write_stdout("== body\n");
+  if (io.gbk) write_stdout(text);
+  else write_utf8_pieces(text);
+  if (as_part) write_stdout("\n");
+  flush_stdout();
+}
+
 int send(Args& args, const Io& io) {
   http::RequestPage page;
   std::string printed = "body";
@@ -202,11 +241,14 @@ int send(Args& args, const Io& io) {
   if (page.url.empty()) return fail(codec::gbk("无提交地址"));
 
   http::RequestSpec record;
-  const http::RunOutcome out = http::run_request(page, record);
+  const http::RunOutcome out = http::run_request(page, record, nullptr, nullptr, true);
   for (const std::string& p : parts) {
+    if (p == "body") {
+      write_body(io, out.text(), parts.size() > 1);
+      continue;
+    }
     Text value;
-    if (p == "body") value = out.result_text;
-    else if (p == "headers") value = out.returned_headers;
+    if (p == "headers") value = out.returned_headers;
     else if (p == "cookie") value = out.returned_cookie;
     else if (p == "merged-cookie") value = record.cookie;
     else if (p == "sent-headers") value = record.headers;

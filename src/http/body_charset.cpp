@@ -1,5 +1,6 @@
 #include "http/body_charset.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "codec/charsets.h"
@@ -56,7 +57,7 @@ Text meta_charset(const Bytes& body) {
   return {};
 }
 
-Text decode_body_text(const Bytes& body, const Text& header_block, BodyCharset* used) {
+BodyCharset declared_body_charset(const Bytes& body, const Text& header_block) {
   BodyCharset charset;
   if (Text name = header_charset(header_block); !name.empty()) {
     charset = {name, CharsetSource::header};
@@ -65,13 +66,23 @@ Text decode_body_text(const Bytes& body, const Text& header_block, BodyCharset* 
   } else if (name = codec::charset_of_bom(body); !name.empty()) {
     charset = {name, CharsetSource::bom};
   }
+  return charset;
+}
+
+std::string_view body_bytes_as_text(const Bytes& body) {
+  const std::string_view all(reinterpret_cast<const char*>(body.data()), body.size());
+  return all.substr(0, std::min(all.size(), all.find('\0')));
+}
+
+Text decode_body_text(const Bytes& body, const Text& header_block, BodyCharset* used) {
+  BodyCharset charset = declared_body_charset(body, header_block);
   Text text;
   if (charset.source != CharsetSource::fallback) {
     if (auto decoded = codec::charset_to_gbk(body, charset.name)) text = std::move(*decoded);
     else charset.known = false;
   }
-  if (charset.source == CharsetSource::fallback || !charset.known) text = Text(body.begin(), body.end());
   if (used) *used = charset;
+  if (charset.source == CharsetSource::fallback || !charset.known) return Text(body_bytes_as_text(body));
   return cut_at_zero(std::move(text));
 }
 

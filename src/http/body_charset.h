@@ -1,6 +1,8 @@
 #pragma once
 // The charset a response body is in, found as a browser finds it: the Content-Type header, else a
 // <meta> declaration near the top of the page, else a byte-order mark, else GBK.
+#include <string_view>
+
 #include "codec/types.h"
 
 namespace http {
@@ -17,6 +19,11 @@ struct BodyCharset {
 Text header_charset(const Text& header_block);
 // A <meta charset> or http-equiv Content-Type declaration in the first 1,024 bytes; empty when none.
 Text meta_charset(const Bytes& body);
+// The charset the body declares (header, then <meta>, then byte-order mark); source fallback, GBK,
+// when it declares none, and then the text is the body's bytes as they are.
+BodyCharset declared_body_charset(const Bytes& body, const Text& header_block);
+// The body's bytes up to its first zero byte: the text of a body in GBK, without a copy.
+std::string_view body_bytes_as_text(const Bytes& body);
 // Finds the charset and decodes the body with it into GBK text, up to its first zero character.
 Text decode_body_text(const Bytes& body, const Text& header_block, BodyCharset* used = nullptr);
 // The name of the charset the text was decoded with, in capitals ("UTF-8", "GBK").

@@ -130,7 +130,7 @@ Bytes 网页_访问_对象(Text& url, const ObjectArgs& args) {
   merge_cookies(cookie, returned);
   if (args.returned_cookie) *args.returned_cookie = returned;
 
-  if (asks_for_gzip(block)) return gzip_or_body(args.gzip, r.body, args.report ? &args.report->damage : nullptr);
+  if (asks_for_gzip(block)) return gzip_or_body(args.gzip, std::move(r.body), args.report ? &args.report->damage : nullptr);
   return std::move(r.body);
 }
 

@@ -10,9 +10,7 @@ namespace http {
 using codec::replace_pairs;
 
 Text present_body(const Bytes& body, bool utf8, bool usc2) {
-  Text text(body.begin(), body.end());
-  const size_t zero = text.find('\0');
-  if (zero != Text::npos) text.resize(zero);
+  Text text(body_bytes_as_text(body));
   if (utf8) text = codec::utf8_to_gbk(text);
   if (usc2) text = codec::js_unescape(text);
   return text;
@@ -86,7 +84,7 @@ WireRequest describe_request(const RequestPage& page, RequestSpec& record) {
 }
 
 RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipService* gzip,
-                       const std::atomic<bool>* cancel) {
+                       const std::atomic<bool>* cancel, bool body_as_text) {
   assemble_request(page, record);
   RunOutcome out;
   call_engine(page, record, out, gzip, cancel, nullptr);
@@ -98,6 +96,14 @@ RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipSe
     // The box forces UTF-8; otherwise the page's own declaration decides.
     record.result_text = present_body(record.response_body, true, page.usc2);
     out.charset = {"UTF-8", CharsetSource::forced};
+  } else if (body_as_text && !page.usc2 &&
+             declared_body_charset(record.response_body, record.returned_headers).source == CharsetSource::fallback) {
+    // No charset declared: the text is the bytes as they came, so they are handed over, not copied.
+    out.charset = {};
+    out.body = std::move(record.response_body);
+    record.response_body.clear();
+    record.result_text.clear();
+    out.text_is_body = true;
   } else {
     record.result_text = decode_body_text(record.response_body, record.returned_headers, &out.charset);
     if (page.usc2) record.result_text = codec::js_unescape(record.result_text);

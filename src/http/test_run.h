@@ -3,6 +3,7 @@
 // decode the body as the page's check boxes ask. The page runs it on a worker thread; the command
 // line runs it directly.
 #include <atomic>
+#include <string_view>
 
 #include "codec/types.h"
 #include "http/request_assembly.h"
@@ -26,11 +27,19 @@ struct RunOutcome {
   int status = 0;         // the object engine's status; 0 for the other engine or no answer
   EngineReport report;    // why the exchange failed, when it did, and whether the body was damaged
   BodyCharset charset;    // what the body was decoded with
+  // With body_as_text and a body that declares no charset, the text is the body's own bytes: they
+  // are moved here and result_text stays empty, so a large answer is neither copied nor converted.
+  Bytes body;
+  bool text_is_body = false;
+  // The text for the result box, wherever it is held.
+  std::string_view text() const { return text_is_body ? body_bytes_as_text(body) : std::string_view(result_text); }
 };
 
-// Runs the page's request into record (which keeps what the engine does not overwrite).
+// Runs the page's request into record (which keeps what the engine does not overwrite). With
+// body_as_text, a body that needs no decoding is moved into the outcome instead (see RunOutcome::body)
+// and record keeps neither it nor the result text.
 RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipService* gzip = nullptr,
-                       const std::atomic<bool>* cancel = nullptr);
+                       const std::atomic<bool>* cancel = nullptr, bool body_as_text = false);
 
 // What the page's run would send, without sending it: the record is assembled (upload included)
 // and the chosen engine completes the header block as it would for the run.

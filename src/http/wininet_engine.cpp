@@ -34,7 +34,7 @@ Text damage_message(BodyDamage damage) {
   return {};
 }
 
-Bytes gzip_or_body(app::GzipService* gzip, const Bytes& body, BodyDamage* damage) {
+Bytes gzip_or_body(app::GzipService* gzip, Bytes&& body, BodyDamage* damage) {
   app::GzipService::Outcome outcome = app::GzipService::Outcome::not_gzip;
   Bytes decoded = gunzip(gzip, body, &outcome);
   if (damage) {
@@ -44,7 +44,8 @@ Bytes gzip_or_body(app::GzipService* gzip, const Bytes& body, BodyDamage* damage
               : outcome == Outcome::damaged                      ? BodyDamage::partial
                                                                  : BodyDamage::none;
   }
-  return decoded.empty() ? body : decoded;
+  // Handing the arrived body back costs nothing; a copy of a large one would double its memory.
+  return decoded.empty() ? std::move(body) : std::move(decoded);
 }
 
 Bytes 网页_访问(Text& url, const AccessArgs& args) {
@@ -123,7 +124,7 @@ Bytes 网页_访问(Text& url, const AccessArgs& args) {
   }
   if (args.returned_cookie) *args.returned_cookie = collected;
 
-  if (asks_for_gzip(block)) return gzip_or_body(args.gzip, r.body, args.report ? &args.report->damage : nullptr);
+  if (asks_for_gzip(block)) return gzip_or_body(args.gzip, std::move(r.body), args.report ? &args.report->damage : nullptr);
   return std::move(r.body);
 }
 

@@ -59,6 +59,6 @@ Text method_text(int index);
 bool asks_for_gzip(const Text& header_block);
 // decompress of the gzip service; the body as it came when that gives nothing. damage, when given,
 // says whether the body was damaged gzip.
-Bytes gzip_or_body(app::GzipService* gzip, const Bytes& body, BodyDamage* damage = nullptr);
+Bytes gzip_or_body(app::GzipService* gzip, Bytes&& body, BodyDamage* damage = nullptr);
 
 }  // namespace http

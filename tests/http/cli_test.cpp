@@ -111,6 +111,55 @@ TEST(HttpCli, DamagedGzipPrintsWhatDecodedAndExitsOne) {
   }
 }
 
+// A body that declares no charset is printed from the bytes that arrived, cut at the first zero
+// byte, converted only without --gbk; --usc2 still decodes its escapes.
+TEST(HttpCli, UndeclaredBodyIsPrintedAsItArrived) {
+  http_test::RawServer server([](const std::string& request, int) {
+    const std::string body = request.rfind("GET /u ", 0) == 0 ? std::string("\\u4e2d") : std::string("\xD6\xD0" "a\0bc", 6);
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  });
+  const struct {
+    const char* options;
+    std::string out;
+  } cases[] = {
+      {"/ --gbk", "\xD6\xD0" "a"},
+      {"/", "中a"},
+      {"/ --gbk --print body,charset", "== body\n\xD6\xD0" "a\n== charset\nGBK\n"},
+      {"/ --engine 1 --print charset,body", "== charset\nGBK\n== body\n中a\n"},
+      {"/u --usc2", "中"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const auto [out, rc] = run("http send --url " + server.base() + c.options);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out, c.out);
+  }
+}
+
+// A body of several mebibytes is converted to UTF-8 in pieces: every piece must end between
+// characters, whether the text has line ends to cut after (/lines) or none at all (/flat, with an odd
+// start so a cut by count would split a character).
+TEST(HttpCli, LargeBodyConvertsWholeCharactersAcrossPieces) {
+  std::string flat_gbk = "a", flat_utf8 = "a", lines_gbk, lines_utf8;
+  for (int i = 0; i < 700000; ++i) {
+    flat_gbk += "\x94\x5B\xD6\xD0";  // the first trail byte looks like '['
+    flat_utf8 += "擺中";
+    lines_gbk += i % 300 == 299 ? "\n" : "\xD6\xD0";
+    lines_utf8 += i % 300 == 299 ? "\n" : "中";
+  }
+  http_test::RawServer server([&](const std::string& request, int) {
+    const std::string& body = request.rfind("GET /flat ", 0) == 0 ? flat_gbk : lines_gbk;
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+  });
+  for (const auto& [path, expected] : {std::pair{"/flat", &flat_utf8}, std::pair{"/lines", &lines_utf8}}) {
+    SCOPED_TRACE(path);
+    const auto [out, rc] = run("http send --url " + server.base() + path);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(out.size(), expected->size());
+    EXPECT_TRUE(out == *expected);
+  }
+}
+
 TEST(HttpCli, SendPrintsTheChosenParts) {
   http_test::RawServer server([](const std::string&, int) {
     return std::string("HTTP/1.1 200 OK\r\nSet-Cookie: s=1\r\nContent-Length: 6\r\nConnection: close\r\n\r\n中文");
