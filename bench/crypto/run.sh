@@ -38,65 +38,21 @@ ivhex=$(hex "$iv")
 # CryptoJS has it); openssl warns that this derivation is old, which is the point here.
 openssl enc -aes-256-cbc -md md5 -pass pass:secret -base64 -A -in "$work/plain.txt" -out "$work/salted.b64" 2>/dev/null
 
-# One process under /usr/bin/time -v: "cpu_ns wall_ns peak_kib" on standard output. The command's
-# own standard input and output are the files named.
-measure_once() {  # stdin stdout command...
-  local in=$1 out=$2
-  shift 2
-  /usr/bin/time -v -o "$work/time.txt" "$@" <"$in" >"$out" 2>/dev/null
-  awk -F': ' '
-    /User time/ { u = $2 } /System time/ { s = $2 } /Maximum resident set size/ { m = $2 }
-    /Elapsed \(wall clock\)/ { n = split($2, p, ":"); w = 0; for (i = 1; i <= n; i++) w = w * 60 + p[i] }
-    END { printf "%.0f %.0f %.0f\n", (u + s) * 1e9, w * 1e9, m }' "$work/time.txt"
-}
-
-# Best processor time and best wall time of three runs, and the largest peak memory.
-measure() {  # stdin stdout command...
-  local best_cpu=0 best_wall=0 peak=0 cpu wall mem
-  for _ in 1 2 3; do
-    read -r cpu wall mem < <(measure_once "$@")
-    [ "$cpu" -le 0 ] && cpu=1000000  # below the clock's resolution: count 1 ms
-    [ "$wall" -le 0 ] && wall=1000000
-    if [ "$best_cpu" -eq 0 ] || [ "$cpu" -lt "$best_cpu" ]; then best_cpu=$cpu; fi
-    if [ "$best_wall" -eq 0 ] || [ "$wall" -lt "$best_wall" ]; then best_wall=$wall; fi
-    if [ "$mem" -gt "$peak" ]; then peak=$mem; fi
-  done
-  echo "$best_cpu $best_wall $peak"
-}
-
-printf '%-34s %9s %9s %9s   %9s %9s %9s   %12s %s\n' "64 MiB, whole processes" "ours cpu" "wall" "peak MiB" \
-  "peer cpu" "wall" "peak MiB" "peer/ours" "(goal)"
-row() {  # name, goal, expected-output file, our stdin, our command (array name), peer stdin, peer command (array name)
-  local name=$1 goal=$2 expect=$3 our_in=$4 peer_in=$6
-  local -n our_cmd=$5 peer_cmd=$7
-  # Both must write the expected bytes, or the comparison means nothing.
-  "${our_cmd[@]}" <"$our_in" >"$work/ours.out"
-  "${peer_cmd[@]}" <"$peer_in" >"$work/peer.out" 2>/dev/null
-  if ! cmp -s "$work/ours.out" "$expect" || ! cmp -s "$work/peer.out" "$expect"; then
-    echo "$name: the outputs differ; no time is reported" >&2
-    exit 1
-  fi
-  local o p
-  o=($(measure "$our_in" /dev/null "${our_cmd[@]}"))
-  p=($(measure "$peer_in" /dev/null "${peer_cmd[@]}"))
-  awk -v n="$name" -v g="$goal" -v oc="${o[0]}" -v ow="${o[1]}" -v om="${o[2]}" -v pc="${p[0]}" -v pw="${p[1]}" \
-    -v pm="${p[2]}" 'BEGIN {
-      printf "%-34s %8.2fs %8.2fs %9.0f   %8.2fs %8.2fs %9.0f   %5.2f cpu %5.2f wall (%s)\n", n, oc / 1e9, ow / 1e9,
-        om / 1024, pc / 1e9, pw / 1e9, pm / 1024, pc / oc, pw / ow, g }'
-}
+source "$here/../whole_process.sh"
+row_header "64 MiB, whole processes"
 
 ours_enc=("$cli" cipher encrypt --alg AES --mode 0 --padding 0 --key "$key" --iv "$iv")
 peer_enc=(openssl enc -aes-128-cbc -base64 -A -K "$khex" -iv "$ivhex")
 openssl enc -aes-128-cbc -base64 -A -K "$khex" -iv "$ivhex" -in "$work/plain.txt" -out "$work/cipher.b64"
-row "AES-128-CBC encrypt to Base64" ">= 0.5" "$work/cipher.b64" "$work/plain.txt" ours_enc "$work/plain.txt" peer_enc
+row "AES-128-CBC encrypt to Base64" ">= 0.5" "$work/cipher.b64" "$work/plain.txt" ours_enc "$work/cipher.b64" "$work/plain.txt" peer_enc
 
 ours_dec=("$cli" cipher decrypt --alg AES --mode 0 --padding 0 --key "$key" --iv "$iv")
 peer_dec=(openssl enc -d -aes-128-cbc -base64 -A -K "$khex" -iv "$ivhex")
-row "AES-128-CBC decrypt from Base64" "-" "$work/plain.txt" "$work/cipher.b64" ours_dec "$work/cipher.b64" peer_dec
+row "AES-128-CBC decrypt from Base64" "-" "$work/plain.txt" "$work/cipher.b64" ours_dec "$work/plain.txt" "$work/cipher.b64" peer_dec
 
 ours_pass=("$cli" cipher decrypt --alg AES --mode 0 --padding 0 --passphrase secret)
 peer_pass=(openssl enc -d -aes-256-cbc -md md5 -pass pass:secret -base64 -A)
-row "passphrase (Salted__) decrypt" "-" "$work/plain.txt" "$work/salted.b64" ours_pass "$work/salted.b64" peer_pass
+row "passphrase (Salted__) decrypt" "-" "$work/plain.txt" "$work/salted.b64" ours_pass "$work/plain.txt" "$work/salted.b64" peer_pass
 
 echo
 echo "In-memory micro-benchmarks (no process, no input or output conversion):"
