@@ -35,6 +35,7 @@ class JsonPage : public QObject {
  private:
   void load();
   void transform(int which);
+  void copy();
   void set_running(bool running);
   void update_busy();
   void refuse_deep_text();
