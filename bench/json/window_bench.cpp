@@ -4,8 +4,9 @@
 // tree, formatting, compressing, removing escapes and copying, each until its result is painted.
 // Beside each time, how long the window thread could not answer: the longest single event it
 // handled (its processor time) and the longest gap between ticks of a timer due every millisecond
-// (which a busy machine lengthens too); then memory above the empty window, as the peak during the
-// step and what is held after it, each also as a multiple of the text's size.
+// (which a busy machine lengthens too); then memory above the empty window: the peak during the step
+// as a multiple of the bigger of the texts before and after it (both are held while the new one is
+// swapped in), and what is held after it as a multiple of the text then shown.
 #include <time.h>
 
 #include <QApplication>
@@ -192,7 +193,7 @@ int main(int argc, char** argv) {
   }
   text += QStringLiteral("{}]}");
   bytes += 4;
-  const double text_mb = static_cast<double>(bytes) / (1 << 20);
+  double text_mb = static_cast<double>(bytes) / (1 << 20);
 
   if (!reset_peak()) std::fprintf(stderr, "the peak memory cannot be reset: peaks below are the process's\n");
   FreezeWatch watch;
@@ -213,9 +214,13 @@ int main(int argc, char** argv) {
     const double event = std::max(app.take_longest(), 0.0);
     const double peak = status_mb("VmHWM") - empty_window;
     const double held = status_mb("VmRSS") - empty_window;
-    run_peak = std::max(run_peak, peak);
-    std::printf("%-26s %8.1f ms   longest event %5.1f ms cpu   timer gap %6.1f ms   peak %5.0f MB (%4.1fx)   held %5.0f MB (%4.1fx)\n",
-                what, ms, event, gap, peak, peak / text_mb, held, held / text_mb);
+    // The window holds the text before and the text after a step at once while it is swapped in.
+    const double now_mb = static_cast<double>(editor->full_utf8().size()) / (1 << 20);
+    const double holds = std::max(text_mb, now_mb);
+    text_mb = now_mb;
+    run_peak = std::max(run_peak, peak / holds);
+    std::printf("%-26s %8.1f ms   longest event %5.1f ms cpu   timer gap %6.1f ms   text %4.0f MB   peak %5.0f MB (%4.1fx)   held %5.0f MB (%4.1fx)\n",
+                what, ms, event, gap, now_mb, peak, peak / holds, held, held / now_mb);
   };
   auto click = [&](const char* name) { app::find_control<QPushButton>(&window, name)->click(); };
 
@@ -228,6 +233,8 @@ int main(int argc, char** argv) {
   }, editor);
   step("repainted", [] {}, editor);
   step("loaded into the tree", [&] { click("按钮_加载1"); }, tree);
+  std::printf("  (%d nodes; the document's node table holds %.0f MB)\n", services.json().node_count(),
+              static_cast<double>(services.json().nodes().memory_bytes()) / (1 << 20));
   step("formatted", [&] { click("按钮_格式化代码1"); }, editor);
   std::printf("  (formatted: %d lines)\n", editor->lines());
   step("formatted text repainted", [] {}, editor);
@@ -238,6 +245,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the copy button did not copy the whole text (%s)\n", qPrintable(ui.last_message));
     return 1;
   }
-  std::printf("whole run: peak %.0f MB above the empty window (%.1fx the text)\n", run_peak, run_peak / text_mb);
+  std::printf("highest peak of a step: %.1fx the bigger of the texts before and after it\n", run_peak);
   return 0;
 }

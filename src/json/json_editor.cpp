@@ -1,4 +1,5 @@
 #include "json/json_editor.h"
+#include "json/big_buffer.h"
 
 #include <algorithm>
 #ifdef __GLIBC__
@@ -68,6 +69,7 @@ void shown_pieces(const char* p, qsizetype size, Put put) {
 struct JsonEditor::Filled {
   ScintillaLoader* loader = nullptr;
   bool preview = false;
+  bool plain = false;  // kept without styles
   std::vector<qsizetype> cuts;
 };
 
@@ -171,9 +173,10 @@ void JsonEditor::show_at_once(const QByteArray& utf8) {
       }
     });
   }
-  // A snapshot may be reading the current document: the text goes into a new one.
-  if (shared_->snapshots > 0) {
-    adopt_document(reinterpret_cast<void*>(static_cast<std::intptr_t>(SendScintilla(SCI_CREATEDOCUMENT))));
+  // A snapshot may be reading the current document, or it is a plain one made for a big text: the
+  // text goes into a new one.
+  if (shared_->snapshots > 0 || plain_) {
+    adopt_document(reinterpret_cast<void*>(static_cast<std::intptr_t>(SendScintilla(SCI_CREATEDOCUMENT))), false);
   }
   SendScintilla(SCI_SETREADONLY, 0L);
   SendScintilla(SCI_SETUNDOCOLLECTION, 0L);
@@ -193,7 +196,8 @@ void JsonEditor::fill_in_background(QByteArray utf8, QString text) {
   // The old text stays in sight meanwhile, but an edit to it would be lost: it reads only.
   set_filling(true);
   const qsizetype size = utf8.isEmpty() ? text.size() * 3 : utf8.size();
-  const long options = size > kStyledUpTo ? SC_DOCUMENTOPTION_STYLES_NONE : SC_DOCUMENTOPTION_DEFAULT;
+  const bool plain = size > kStyledUpTo;
+  const long options = plain ? SC_DOCUMENTOPTION_STYLES_NONE : SC_DOCUMENTOPTION_DEFAULT;
   // No size hint: the document would be allocated (and cleared) here, on the window thread; it
   // grows on the loading thread instead.
   auto* loader = reinterpret_cast<ScintillaLoader*>(
@@ -204,32 +208,31 @@ void JsonEditor::fill_in_background(QByteArray utf8, QString text) {
     return show_at_once(utf8.isEmpty() ? text.toUtf8() : utf8);
   }
   background_.run<Filled>(
-      [loader, utf8 = std::move(utf8), text = std::move(text)]() mutable {
+      [loader, plain, utf8 = std::move(utf8), text = std::move(text)]() mutable {
         if (utf8.isEmpty()) utf8 = text.toUtf8();
         text = QString();
         Filled f;
         f.loader = loader;
+        f.plain = plain;
         f.preview = has_long_line(utf8.constData(), utf8.size());
         if (!f.preview) {
           loader->AddData(utf8.constData(), utf8.size());
           return f;
         }
-        std::string block;
-        block.reserve(2 << 20);
-        qsizetype added = 0;
+        // The shown text is made whole and added at once: the document is then allocated once, at
+        // its size, where adding it in blocks would grow (and copy) it again and again and leave it
+        // a third bigger than its text.
+        std::string shown;
+        reserve_large(shown, static_cast<std::size_t>(utf8.size() + utf8.size() / static_cast<qsizetype>(kPiece / 2) + 1));
         shown_pieces(utf8.constData(), utf8.size(), [&](const char* p, qsizetype n, bool cut) {
-          block.append(p, static_cast<std::size_t>(n));
+          shown.append(p, static_cast<std::size_t>(n));
           if (cut) {
-            f.cuts.push_back(added + static_cast<qsizetype>(block.size()));
-            block += '\n';
-          }
-          if (block.size() >= (1u << 20)) {
-            loader->AddData(block.data(), static_cast<std::ptrdiff_t>(block.size()));
-            added += static_cast<qsizetype>(block.size());
-            block.clear();
+            f.cuts.push_back(static_cast<qsizetype>(shown.size()));
+            shown += '\n';
           }
         });
-        loader->AddData(block.data(), static_cast<std::ptrdiff_t>(block.size()));
+        utf8 = QByteArray();
+        loader->AddData(shown.data(), static_cast<std::ptrdiff_t>(shown.size()));
         return f;
       },
       [this, generation](Filled f) {
@@ -242,7 +245,7 @@ void JsonEditor::fill_in_background(QByteArray utf8, QString text) {
 }
 
 void JsonEditor::swap_in(Filled filled) {
-  adopt_document(filled.loader->ConvertToDocument());
+  adopt_document(filled.loader->ConvertToDocument(), filled.plain);
   finish(filled.preview, std::move(filled.cuts));
 #ifdef __GLIBC__
   // The old document and the loading copies are gone: their pages go back, on the loading thread,
@@ -252,7 +255,7 @@ void JsonEditor::swap_in(Filled filled) {
   set_filling(false);
 }
 
-void JsonEditor::adopt_document(void* document) {
+void JsonEditor::adopt_document(void* document, bool plain) {
   // The document carries the code page, line-end mode, lexer and folding; the new one gets the
   // editor's.
   const long code_page = SendScintilla(SCI_GETCODEPAGE);
@@ -261,13 +264,17 @@ void JsonEditor::adopt_document(void* document) {
   char fold[8] = {}, compact[8] = {};
   SendScintilla(SCI_GETPROPERTY, "fold", fold);
   SendScintilla(SCI_GETPROPERTY, "fold.compact", compact);
+  if (!plain_) plain_fold_ = fold;
   SendScintilla(SCI_SETDOCPOINTER, 0UL, document);
   SendScintilla(SCI_RELEASEDOCUMENT, 0UL, document);
   SendScintilla(SCI_SETCODEPAGE, code_page);
   SendScintilla(SCI_SETEOLMODE, eol_mode);
   SendScintilla(SCI_SETLEXER, lexer);
-  SendScintilla(SCI_SETPROPERTY, "fold", fold);
+  // A plain document has no colours, and no fold marks either: finding them would give every one
+  // of its millions of lines a fold level, on the window thread, the first time it is painted.
+  SendScintilla(SCI_SETPROPERTY, "fold", plain ? "0" : plain_fold_.c_str());
   SendScintilla(SCI_SETPROPERTY, "fold.compact", compact);
+  plain_ = plain;
 }
 
 void JsonEditor::finish(bool preview, std::vector<qsizetype> cuts) {

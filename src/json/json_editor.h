@@ -80,7 +80,7 @@ class JsonEditor : public QsciScintilla {
   void show_at_once(const QByteArray& utf8);
   void fill_in_background(QByteArray utf8, QString text);
   void swap_in(Filled filled);
-  void adopt_document(void* document);
+  void adopt_document(void* document, bool plain);
   void finish(bool preview, std::vector<qsizetype> cuts);
   void fit_line_number_margin();
   void set_filling(bool filling);
@@ -90,6 +90,10 @@ class JsonEditor : public QsciScintilla {
   std::vector<qsizetype> cuts_;
   bool preview_ = false;
   bool filling_ = false;
+  // The document shown is kept without styles and fold marks; the editor's own fold setting then
+  // waits in plain_fold_ for the next document.
+  bool plain_ = false;
+  std::string plain_fold_ = "1";
   // Snapshots alive; reached from other threads only through Shared.
   std::shared_ptr<Shared> shared_;
   unsigned generation_ = 0;

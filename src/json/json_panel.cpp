@@ -17,6 +17,7 @@
 #endif
 
 #include "codec/qt_text.h"
+#include "codec/unicode_units.h"
 #include "foundation/snippet.h"
 #include "foundation/ui_host.h"
 #include "json/json_compress.h"
@@ -65,7 +66,7 @@ Text gbk_text(JsonEditor::Snapshot& source) {
 struct Loaded {
   JsonDocument doc;
   bool parsed = false;
-  TreeIndex tree;
+  std::vector<std::pair<int, JsonTreeModel::Listing>> listed;
 };
 
 struct Transformed {
@@ -173,7 +174,7 @@ void JsonPage::load() {
         r.doc.start_reading(source.size());
         for_each_gbk_piece(source, [&r](std::string_view piece) { r.doc.feed_bytes(piece.data(), piece.size()); });
         r.parsed = r.doc.read_result();
-        if (r.parsed) r.tree = build_tree_index(r.doc.nodes());
+        if (r.parsed) r.listed = JsonTreeModel::first_listings(r.doc.nodes());
         return r;
       },
       [this](Loaded r) {
@@ -184,7 +185,7 @@ void JsonPage::load() {
         if (doc_.error() == JsonDocument::Error::too_deep) return refuse_deep_text();
         if (!r.parsed) return;
         tree_->setUpdatesEnabled(false);
-        model_->load(doc_.shared_nodes(), std::move(r.tree));
+        model_->load(doc_.shared_nodes(), std::move(r.listed));
         tree_->expand(model_->index(0, 0));
         tree_->setUpdatesEnabled(true);
       });
@@ -224,6 +225,7 @@ void JsonPage::transform(int which) {
             return r;
           }
           put(compressed.text);
+          compressed.text = Text();
         } else {
           for_each_gbk_piece(source, [&](std::string_view piece) { put(strip_escapes(piece)); });
         }
@@ -253,7 +255,17 @@ void JsonPage::copy() {
   // Tens of megabytes take longer than a frame to convert: that is done off the window thread,
   // and only the finished text goes to the clipboard.
   set_running(true);
-  background_.run<QString>([source = std::move(source)]() mutable { return codec::to_qstring(gbk_text(source)); },
+  background_.run<QString>(
+      [source = std::move(source)]() mutable {
+        // Made a piece at a time, straight into the one string the clipboard will hold.
+        QString text;
+        text.reserve(static_cast<qsizetype>(source.size()));
+        for_each_gbk_piece(source, [&text](std::string_view gbk) {
+          const std::u16string units = codec::units::from_gbk(gbk);
+          text.append(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
+        });
+        return text;
+      },
                            [this, put_on_clipboard](QString text) {
                              set_running(false);
                              put_on_clipboard(text);
