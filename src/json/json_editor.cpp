@@ -1,6 +1,6 @@
 #include "json/json_editor.h"
-#include "json/big_buffer.h"
 
+#include <QThread>
 #include <algorithm>
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -9,6 +9,8 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include "json/big_buffer.h"
 
 namespace json {
 
@@ -107,15 +109,16 @@ JsonEditor::Snapshot JsonEditor::snapshot() {
   s.hold_ = std::shared_ptr<void>(document, [shared = shared_](void* doc) {
     std::lock_guard<std::mutex> lock(shared->mutex);
     // Without an editor the document cannot be released; that happens only as the window closes.
-    if (!shared->editor) return;
-    QMetaObject::invokeMethod(
-        shared->editor,
-        [editor = shared->editor, doc] {
-          --editor->shared_->snapshots;
-          editor->SendScintilla(SCI_RELEASEDOCUMENT, 0UL, doc);
-          editor->update_read_only();
-        },
-        Qt::QueuedConnection);
+    JsonEditor* editor = shared->editor;
+    if (!editor) return;
+    auto release = [editor, doc] {
+      --editor->shared_->snapshots;
+      editor->SendScintilla(SCI_RELEASEDOCUMENT, 0UL, doc);
+      editor->update_read_only();
+    };
+    // The editor is touched on its own thread only.
+    if (QThread::currentThread() == editor->thread()) return release();
+    QMetaObject::invokeMethod(editor, release, Qt::QueuedConnection);
   });
   // The bytes before and after the document's gap, read where they lie: asking for one pointer to
   // the whole would make the editor move (or grow) its buffer first.

@@ -20,12 +20,12 @@
 #include "codec/unicode_units.h"
 #include "foundation/snippet.h"
 #include "foundation/ui_host.h"
+#include "json/big_buffer.h"
 #include "json/json_compress.h"
 #include "json/json_document.h"
 #include "json/json_editor.h"
 #include "json/json_ops.h"
 #include "json/json_tree_model.h"
-#include "json/big_buffer.h"
 #include "json/text_blocks.h"
 #include "services/services.h"
 
