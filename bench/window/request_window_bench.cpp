@@ -281,7 +281,8 @@ int main(int argc, char** argv) {
   auto idle = [&] { return !result->property("busy").toBool() && !page->busy(); };
   FreezeWatch watch;
   BusyWatch busy;
-  auto step = [&](const char* what, const std::function<void()>& act, QWidget* shown) {
+  double longest_stretch = 0;  // over the steps the window's bar is about
+  auto step = [&](const char* what, const std::function<void()>& act, QWidget* shown, bool barred = true) {
     watch.start();
     busy.start();
     QElapsedTimer t;
@@ -293,6 +294,7 @@ int main(int argc, char** argv) {
     const double ms = static_cast<double>(t.nsecsElapsed()) / 1e6;
     const double gap = watch.stop_ms();
     const double event = busy.stop_ms();
+    if (barred) longest_stretch = std::max(longest_stretch, event);
     std::printf("%-34s %9.1f ms   longest busy stretch %7.1f ms cpu   longest timer gap %7.1f ms   peak so far %5.0f MB\n",
                 what, ms, event, gap, peak_mb());
     std::fflush(stdout);
@@ -306,10 +308,13 @@ int main(int argc, char** argv) {
 
   std::printf("%s answer of %zu bytes (UTF-8) from a loopback server\n", json ? "one-line JSON" : "many-line HTML",
               server.size);
+  const double answer_mb = static_cast<double>(server.size) / 1048576.0;
   step("sent, answered and shown", [&] { click("按钮_测试"); }, result);
   step("result box repainted", [] {}, result);
+  const double shown_growth = peak_mb() - empty_window;
   grab("request_page.png");
   step("sent to the JSON page", [&] { click("按钮_发送到Json"); }, editor);
+  const double sent_growth = peak_mb() - empty_window;
   grab("json_page.png");
   // A long line is kept whole beside the shown pieces, so this reads it without a copy; a text of
   // many lines is copied out of the editor, after the figures of the steps that follow.
@@ -325,11 +330,19 @@ int main(int argc, char** argv) {
   sent = QByteArray();
   if (json) {
     step("loaded into the tree", [&] { click("按钮_加载1"); }, tree);
-    step("formatted", [&] { click("按钮_格式化代码1"); }, editor);
+    step("formatted", [&] { click("按钮_格式化代码1"); }, editor, false);
   }
   const double peak = peak_mb();
   std::printf("peak memory %.0f MB; the empty window took %.0f MB; growth %.0f MB = %.1f x the answer\n", peak,
-              empty_window, peak - empty_window, (peak - empty_window) * 1048576.0 / static_cast<double>(server.size));
+              empty_window, peak - empty_window, (peak - empty_window) / answer_mb);
+  // The bars: no freeze over 100 ms while the answer is shown, sent and loaded; the window's growth
+  // at most three times the text it holds (the answer once when shown, twice once sent on).
+  std::printf("bar: longest busy stretch while shown, sent%s %.1f ms (at most 100): %s\n", json ? " and loaded" : "",
+              longest_stretch, longest_stretch <= 100 ? "met" : "NOT MET");
+  std::printf("bar: growth when shown %.0f MB = %.1f x the answer (at most 3): %s\n", shown_growth,
+              shown_growth / answer_mb, shown_growth <= 3 * answer_mb ? "met" : "NOT MET");
+  std::printf("bar: growth once sent on %.0f MB = %.1f x the two copies held (at most 3): %s\n", sent_growth,
+              sent_growth / (2 * answer_mb), sent_growth <= 6 * answer_mb ? "met" : "NOT MET");
   // What the result box gives to copy and send on is the whole answer.
   if (!check("the result box holds the whole answer", app::control_text(result).toUtf8())) status = 1;
   if (!json && !check("the JSON page received the whole answer", editor->full_utf8())) status = 1;

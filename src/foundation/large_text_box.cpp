@@ -39,8 +39,9 @@ QString preview_of(const Text& whole) {
   qsizetype line = 0;  // characters since the last line break
   for (qsizetype i = 0; i < head.size(); ++i) {
     const QChar c = head[i];
-    // Never between the two halves of a character outside the basic plane.
-    if (line >= LargeTextBox::kPiece && c != QLatin1Char('\n') && !c.isLowSurrogate()) {
+    // A piece ends before a character of two halves that would not fit in it whole.
+    const bool full = line >= LargeTextBox::kPiece || (line == LargeTextBox::kPiece - 1 && c.isHighSurrogate());
+    if (full && c != QLatin1Char('\n') && !c.isLowSurrogate()) {
       shown += QLatin1Char('\n');
       line = 0;
     }
