@@ -166,6 +166,13 @@ void LargeTextBox::keyPressEvent(QKeyEvent* event) {
 
 void LargeTextBox::contextMenuEvent(QContextMenuEvent* event) {
   std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+  if (previewing() && all_selected()) {
+    // The menu's own copy then means the whole text, as the copy key does.
+    if (auto* copy = menu->findChild<QAction*>(QStringLiteral("edit-copy"))) {
+      disconnect(copy, &QAction::triggered, nullptr, nullptr);
+      connect(copy, &QAction::triggered, this, &LargeTextBox::copy_whole);
+    }
+  }
   if (previewing()) {
     auto* all = new QAction(QStringLiteral("复制完整文本"), menu.get());
     connect(all, &QAction::triggered, this, &LargeTextBox::copy_whole);
