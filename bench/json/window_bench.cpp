@@ -198,6 +198,8 @@ int main(int argc, char** argv) {
   if (!reset_peak()) std::fprintf(stderr, "the peak memory cannot be reset: peaks below are the process's\n");
   FreezeWatch watch;
   double run_peak = 0;
+  const QString grab_dir = qEnvironmentVariable("MOHENG_BENCH_GRAB");
+  int grabs = 0;
   auto step = [&](const char* what, const std::function<void()>& act, QWidget* shown) {
     reset_peak();
     app.take_longest();
@@ -219,6 +221,8 @@ int main(int argc, char** argv) {
     const double holds = std::max(text_mb, now_mb);
     text_mb = now_mb;
     run_peak = std::max(run_peak, peak / holds);
+    // MOHENG_BENCH_GRAB=folder keeps a picture of the window after each step, to look at.
+    if (!grab_dir.isEmpty()) window.grab().save(grab_dir + QStringLiteral("/step%1.png").arg(++grabs));
     std::printf("%-26s %8.1f ms   longest event %5.1f ms cpu   timer gap %6.1f ms   text %4.0f MB   peak %5.0f MB (%4.1fx)   held %5.0f MB (%4.1fx)\n",
                 what, ms, event, gap, now_mb, peak, peak / holds, held, held / now_mb);
   };
