@@ -74,14 +74,6 @@ struct Transformed {
   bool too_deep = false;
 };
 
-// After work on a big text its copies are gone, but the allocator keeps their pages unless asked
-// to give them back; without that every operation would leave the window bigger.
-void give_back_memory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
-
 const char* const kTooDeepMessage = "Json的对象和数组嵌套超过512层，已停止处理";
 
 }  // namespace
@@ -272,6 +264,15 @@ void JsonPage::copy() {
                              text = QString();
                              give_back_memory();
                            });
+}
+
+void JsonPage::give_back_memory() {
+#ifdef __GLIBC__
+  // After work on a big text its copies are gone, but the allocator keeps their pages unless asked
+  // to give them back; without that every operation would leave the window bigger. Walking a heap
+  // of hundreds of megabytes takes a while, so it is done off the window thread.
+  background_.run<int>([] { return malloc_trim(0); }, [](int) {});
+#endif
 }
 
 void JsonPage::refuse_deep_text() {

@@ -39,6 +39,7 @@ class JsonPage : public QObject {
   void set_running(bool running);
   void update_busy();
   void refuse_deep_text();
+  void give_back_memory();
 
   JsonEditor* editor_ = nullptr;
   QTreeView* tree_ = nullptr;
