@@ -8,6 +8,9 @@
 // as a multiple of the bigger of the texts before and after it (both are held while the new one is
 // swapped in), and what is held after it as a multiple of the text then shown.
 #include <time.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -215,9 +218,14 @@ int main(int argc, char** argv) {
     const double gap = watch.stop_ms();
     const double event = std::max(app.take_longest(), 0.0);
     const double peak = status_mb("VmHWM") - empty_window;
+#ifdef __GLIBC__
+    // The page gives free pages back on its own working threads, which may not have run yet: what
+    // is held counts live memory only.
+    malloc_trim(0);
+#endif
     const double held = status_mb("VmRSS") - empty_window;
     // The window holds the text before and the text after a step at once while it is swapped in.
-    const double now_mb = static_cast<double>(editor->full_utf8().size()) / (1 << 20);
+    const double now_mb = static_cast<double>(editor->snapshot().size()) / (1 << 20);
     const double holds = std::max(text_mb, now_mb);
     text_mb = now_mb;
     run_peak = std::max(run_peak, peak / holds);
