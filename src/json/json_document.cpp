@@ -135,7 +135,12 @@ NodeText::NodeText(char open, std::uint64_t number, char close, bool spaced) {
   own_ = static_cast<unsigned char>(p - buf_);
 }
 
-NodeTable::NodeTable(const NodeTable& other) : size_(other.size_), texts_(other.texts_) {
+NodeTable::NodeTable(const NodeTable& other)
+    : bases_(other.bases_),
+      long_values_(other.long_values_),
+      far_offsets_(other.far_offsets_),
+      size_(other.size_),
+      texts_(other.texts_) {
   blocks_.reserve(other.blocks_.size());
   for (std::size_t b = 0; b < other.blocks_.size(); ++b) {
     blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlockSize));
@@ -151,8 +156,11 @@ NodeTable& NodeTable::operator=(const NodeTable& other) {
 }
 
 NodeTable::Slot& NodeTable::push_back() {
-  if ((size_ & (kBlockSize - 1)) == 0 && (size_ >> kBlockBits) == blocks_.size()) {
-    blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlockSize));
+  if ((size_ & (kBlockSize - 1)) == 0) {
+    if ((size_ >> kBlockBits) == blocks_.size()) blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlockSize));
+    // Texts only grow, so every offset set in this block is at or after this one.
+    bases_.resize(size_ >> kBlockBits);
+    bases_.push_back(texts_.length());
   }
   Slot& s = slot(size_++);
   s = Slot{};
@@ -163,21 +171,55 @@ void NodeTable::clear() {
   // The first block stays: small documents are read over and over by the same page.
   if (blocks_.size() > 1) blocks_.resize(1);
   size_ = 0;
+  bases_.clear();
+  long_values_.clear();
+  far_offsets_.clear();
   texts_.clear();
+}
+
+std::uint64_t NodeTable::offset(std::size_t i) const {
+  const std::uint32_t off = slot(i).offset;
+  if (off == kFarOffset) return far_offsets_.at(i);
+  return bases_[i >> kBlockBits] + off;
+}
+
+void NodeTable::set_offset(std::size_t i, std::uint64_t offset) {
+  const std::uint64_t delta = offset - bases_[i >> kBlockBits];
+  if (delta < kFarOffset) {
+    slot(i).offset = static_cast<std::uint32_t>(delta);
+  } else {
+    slot(i).offset = kFarOffset;
+    far_offsets_[i] = offset;
+  }
+}
+
+std::uint64_t NodeTable::value_len(std::size_t i) const {
+  const std::uint32_t len = slot(i).bits & kLongValue;
+  return len == kLongValue ? long_values_.at(i) : len;
+}
+
+void NodeTable::set_value_len(std::size_t i, std::uint64_t length) {
+  Slot& s = slot(i);
+  if (length < kLongValue) {
+    if ((s.bits & kLongValue) == kLongValue) long_values_.erase(i);
+    s.bits = (s.bits & ~kLongValue) | static_cast<std::uint32_t>(length);
+  } else {
+    s.bits |= kLongValue;
+    long_values_[i] = length;
+  }
 }
 
 NodeText NodeTable::name(std::size_t i) const {
   const Slot& s = slot(i);
   if (s.bits & kElementName) return NodeText('[', s.name_len, ']', false);
-  return NodeText(texts_.view(s.offset(), s.name_len));
+  return NodeText(texts_.view(offset(i), s.name_len));
 }
 
 NodeText NodeTable::value(std::size_t i) const {
-  const Slot& s = slot(i);
-  const int k = s.kind();
-  if (k == kObject) return NodeText('{', s.value_len, '}', true);
-  if (k == kArray) return NodeText('[', s.value_len, ']', true);
-  return NodeText(texts_.view(s.value_offset(), s.value_len));
+  const int k = slot(i).kind();
+  if (k == kObject) return NodeText('{', value_len(i), '}', true);
+  if (k == kArray) return NodeText('[', value_len(i), ']', true);
+  return NodeText(texts_.view(value_offset(i), value_len(i)));
 }
 
 bool NodeTable::name_equals(std::size_t i, std::string_view s) const {
@@ -189,7 +231,12 @@ JsonNode NodeTable::node(std::size_t i) const {
   return JsonNode{name(i).text(), value(i).text(), depth(i), kind(i)};
 }
 
-std::size_t NodeTable::memory_bytes() const { return blocks_.size() * kBlockSize * sizeof(Slot) + texts_.length(); }
+std::size_t NodeTable::memory_bytes() const {
+  // The rare entries kept aside are counted at about what a hash node costs.
+  const std::size_t aside = (long_values_.size() + far_offsets_.size()) * 32;
+  return blocks_.size() * kBlockSize * sizeof(Slot) + bases_.capacity() * sizeof(std::uint64_t) + aside +
+         texts_.length();
+}
 
 bool is_canonical_number(std::string_view t) {
   std::size_t i = 0;
@@ -291,9 +338,9 @@ bool JsonDocument::deeper() {
   return true;
 }
 
-void JsonDocument::set_value_from_buffer(Slot& slot) {
+void JsonDocument::set_value_from_buffer() {
   // The value was collected right after the name, where the slot's texts continue.
-  slot.value_len = static_cast<std::uint32_t>(table_->texts_.length() - buffer_start_);
+  table_->set_value_len(current_index(), table_->texts_.length() - buffer_start_);
 }
 
 void JsonDocument::start_document(bool object) {
@@ -301,7 +348,7 @@ void JsonDocument::start_document(bool object) {
   clear();
   NodeTable& table = *table_;
   Slot& root = table.push_back();
-  root.set_offset(table.texts_.length());
+  table.set_offset(0, table.texts_.length());
   root.name_len = 4;
   table.texts_.append("JSON");
   root.set_depth(1);
@@ -319,7 +366,7 @@ void JsonDocument::open_node(State s) {
   states_.push_back(s);
   Slot& slot = table.push_back();
   slot.set_depth(s == kInObject ? depth_ - 1 : depth_);
-  slot.set_offset(table.texts_.length());
+  table.set_offset(table.size() - 1, table.texts_.length());
   open_nodes_.push_back(static_cast<int>(table.size()));
   if (s == kInName && below == kInObject) ++counter(member_counts_, depth_);
   const bool element = (s == kValueStart || s == kInObject) && below == kInArray;
@@ -335,7 +382,7 @@ void JsonDocument::open_node(State s) {
 void JsonDocument::close_container(bool object) {
   Slot& slot = current_slot();
   int& count = counter(object ? member_counts_ : element_counts_, depth_);
-  slot.value_len = static_cast<std::uint32_t>(count);
+  table_->set_value_len(current_index(), static_cast<std::uint64_t>(count));
   count = 0;
   --depth_;
   slot.set_kind(object ? kObject : kArray);
@@ -378,9 +425,8 @@ void JsonDocument::on_value_start(char c) {
     case ',':
     case ']':
     case '}': {
-      Slot& slot = current_slot();
-      slot.set_kind(kNull);
-      slot.value_len = 0;
+      current_slot().set_kind(kNull);
+      table_->set_value_len(current_index(), 0);
       pop();
       if (c == '}') close_container(true);
       return;
@@ -433,9 +479,9 @@ void JsonDocument::on_character(const char* p, std::size_t n) {
 }
 
 void JsonDocument::end_bare_value() {
+  set_value_from_buffer();
   Slot& slot = current_slot();
-  set_value_from_buffer(slot);
-  std::string_view t = table_->texts_.view(buffer_start_, slot.value_len);
+  std::string_view t = table_->texts_.view(buffer_start_, table_->value_len(current_index()));
   if (is_canonical_number(t)) {
     slot.set_kind(kNumber);
   } else if (equals_upper(t, "TRUE") || equals_upper(t, "FALSE")) {
@@ -535,9 +581,8 @@ void JsonDocument::feed_bytes(const char* p, std::size_t size) {
           const char b = *p++;
           if (b == '"') {
             if (!escape_) {
-              Slot& slot = current_slot();
-              slot.set_kind(kString);
-              set_value_from_buffer(slot);
+              current_slot().set_kind(kString);
+              set_value_from_buffer();
               pop();
               break;
             }

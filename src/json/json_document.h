@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "codec/types.h"
@@ -59,7 +60,7 @@ class NodeText {
   unsigned char own_ = 0;
 };
 
-// The nodes of a document, kept compactly (16 bytes a node plus its texts): every name and value
+// The nodes of a document, kept compactly (12 bytes a node plus its texts): every name and value
 // lives in one buffer, a node records where, and generated texts are not stored at all. Shared
 // between the document and the tree, which show the same nodes.
 class NodeTable {
@@ -75,7 +76,7 @@ class NodeTable {
   NodeText name(std::size_t i) const;
   NodeText value(std::size_t i) const;
   int depth(std::size_t i) const { return static_cast<int>(slot(i).bits >> kDepthShift); }
-  int kind(std::size_t i) const { return static_cast<int>((slot(i).bits >> kKindShift) & 7); }
+  int kind(std::size_t i) const { return slot(i).kind(); }
   bool name_equals(std::size_t i, std::string_view s) const;
   JsonNode node(std::size_t i) const;
   // Bytes held, for the memory figures of the benchmarks.
@@ -83,26 +84,28 @@ class NodeTable {
 
  private:
   friend class JsonDocument;
-  // Bits of a slot's first word: text offset, kind, "the name is an element index", depth.
-  static constexpr int kKindShift = 48;
-  static constexpr std::uint64_t kElementName = std::uint64_t{1} << 51;
-  static constexpr int kDepthShift = 52;
-  static constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << 48) - 1;
+  // A slot's bits word: the value's length (or the container's count) in the low bits, then "the
+  // name is an element index", the kind and the depth. Lengths and counts that do not fit, and
+  // text offsets more than 4 GiB past their block's first text, are rare and kept aside by node.
+  static constexpr int kLengthBits = 18;
+  static constexpr std::uint32_t kLongValue = (std::uint32_t{1} << kLengthBits) - 1;
+  static constexpr std::uint32_t kElementName = std::uint32_t{1} << kLengthBits;
+  static constexpr int kKindShift = kLengthBits + 1;
+  static constexpr int kDepthShift = kKindShift + 3;
+  static_assert(kMaxNesting + 2 < (1 << (32 - kDepthShift)), "depths must fit their bits");
+  static constexpr std::uint32_t kFarOffset = ~std::uint32_t{0};
   // Trivial on purpose: a fresh block is not written until its slots are used.
   struct Slot {
-    std::uint64_t bits;
-    std::uint32_t name_len;   // the element index when the name is generated
-    std::uint32_t value_len;  // the member or element count of an object or array
-    std::uint64_t offset() const { return bits & kOffsetMask; }
-    void set_offset(std::uint64_t off) { bits = (bits & ~kOffsetMask) | (off & kOffsetMask); }
+    std::uint32_t offset;    // from the block's base in the text buffer
+    std::uint32_t name_len;  // the element index when the name is generated
+    std::uint32_t bits;
     void set_kind(int kind) {
-      bits = (bits & ~(std::uint64_t{7} << kKindShift)) | (static_cast<std::uint64_t>(kind & 7) << kKindShift);
+      bits = (bits & ~(std::uint32_t{7} << kKindShift)) | (static_cast<std::uint32_t>(kind & 7) << kKindShift);
     }
     int kind() const { return static_cast<int>((bits >> kKindShift) & 7); }
     void set_depth(int depth) {
-      bits = (bits & ((std::uint64_t{1} << kDepthShift) - 1)) | (static_cast<std::uint64_t>(depth) << kDepthShift);
+      bits = (bits & ((std::uint32_t{1} << kDepthShift) - 1)) | (static_cast<std::uint32_t>(depth) << kDepthShift);
     }
-    std::uint64_t value_offset() const { return offset() + ((bits & kElementName) ? 0 : name_len); }
   };
   // Slots live in fixed blocks, so a growing table never copies itself (and never needs twice
   // its size for a moment, as a doubling array does).
@@ -113,8 +116,19 @@ class NodeTable {
   const Slot& slot(std::size_t i) const { return blocks_[i >> kBlockBits][i & (kBlockSize - 1)]; }
   Slot& push_back();
   void clear();
+  std::uint64_t offset(std::size_t i) const;
+  void set_offset(std::size_t i, std::uint64_t offset);
+  std::uint64_t value_len(std::size_t i) const;
+  void set_value_len(std::size_t i, std::uint64_t length);
+  std::uint64_t value_offset(std::size_t i) const {
+    return offset(i) + ((slot(i).bits & kElementName) ? 0 : slot(i).name_len);
+  }
 
   std::vector<std::unique_ptr<Slot[]>> blocks_;
+  // Where each block's texts begin in texts_.
+  std::vector<std::uint64_t> bases_;
+  std::unordered_map<std::size_t, std::uint64_t> long_values_;
+  std::unordered_map<std::size_t, std::uint64_t> far_offsets_;
   std::size_t size_ = 0;
   TextBuffer texts_;
 };
@@ -195,7 +209,8 @@ class JsonDocument {
   NodeTable& writable_table();
   void start_document(bool object);
   void open_node(State s);
-  Slot& current_slot() { return table_->slot(static_cast<std::size_t>(open_nodes_.back() - 1)); }
+  std::size_t current_index() const { return static_cast<std::size_t>(open_nodes_.back() - 1); }
+  Slot& current_slot() { return table_->slot(current_index()); }
   void pop() {
     states_.pop_back();
     open_nodes_.pop_back();
@@ -203,7 +218,7 @@ class JsonDocument {
   bool deeper();
   void close_container(bool object);
   void end_bare_value();
-  void set_value_from_buffer(Slot& slot);
+  void set_value_from_buffer();
   int& counter(std::vector<int>& counts, int depth);
   std::optional<std::size_t> find(const Text& path) const;
   void on_value_start(char c);

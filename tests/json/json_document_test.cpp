@@ -189,6 +189,29 @@ TEST(JsonDocument, ClearCopyAndNodeAt) {
   EXPECT_EQ(other.node_at(8), JsonNode{});
 }
 
+// Lengths and counts past what a node keeps in itself, and texts spread over many blocks of
+// nodes, read back whole, also from a copy of the table.
+TEST(JsonDocument, LongValuesAndBigContainersReadBackWhole) {
+  const std::size_t long_len = 300000, elements = 300000;
+  Text text = "{\"long\":\"" + Text(long_len, 'x') + "\",\"list\":[";
+  for (std::size_t i = 0; i < elements; ++i) text += (i ? ",\"v" : "\"v") + std::to_string(i) + "\"";
+  text += "],\"after\":\"" + Text(long_len + 1, 'y') + "\",\"last\":7}";
+  JsonDocument doc;
+  ASSERT_TRUE(doc.parse(text));
+  const json::NodeTable copy(doc.nodes());
+  for (const json::NodeTable* t : {&doc.nodes(), &copy}) {
+    ASSERT_EQ(t->size(), elements + 5);
+    EXPECT_EQ(t->node(1), (JsonNode{"long", Text(long_len, 'x'), 2, json::kString}));
+    EXPECT_EQ(t->node(2), (JsonNode{"list", "[ 300000 ]", 2, json::kArray}));
+    EXPECT_EQ(t->node(3 + 20000), (JsonNode{"[20000]", "v20000", 3, json::kString}));
+    EXPECT_EQ(t->node(2 + elements), (JsonNode{"[299999]", "v299999", 3, json::kString}));
+    EXPECT_EQ(t->node(3 + elements), (JsonNode{"after", Text(long_len + 1, 'y'), 2, json::kString}));
+    EXPECT_EQ(t->node(4 + elements), (JsonNode{"last", "7", 2, json::kNumber}));
+  }
+  EXPECT_EQ(doc.member_count("list"), 300000);
+  EXPECT_EQ(doc.get_property("list[123456]", nullptr, nullptr, true), "v123456");
+}
+
 TEST(JsonDocument, FormatReindentsOutsideStrings) {
   EXPECT_EQ(JsonDocument::format("{}"), "{\r\n\t\r\n}");
   EXPECT_EQ(JsonDocument::format(R"({"a":1,"b":[1,2]})"),
