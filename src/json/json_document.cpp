@@ -139,8 +139,11 @@ NodeTable::NodeTable(const NodeTable& other)
     : bases_(other.bases_),
       long_values_(other.long_values_),
       far_offsets_(other.far_offsets_),
+      name_numbers_(other.name_numbers_),
       size_(other.size_),
       texts_(other.texts_) {
+  shared_names_.resize(name_numbers_.size());
+  for (const auto& [name, number] : name_numbers_) shared_names_[number] = &name;
   blocks_.reserve(other.blocks_.size());
   for (std::size_t b = 0; b < other.blocks_.size(); ++b) {
     blocks_.push_back(std::make_unique_for_overwrite<Slot[]>(kBlockSize));
@@ -172,6 +175,8 @@ void NodeTable::clear() {
   if (blocks_.size() > 1) blocks_.resize(1);
   size_ = 0;
   bases_.clear();
+  name_numbers_.clear();
+  shared_names_.clear();
   long_values_.clear();
   far_offsets_.clear();
   texts_.clear();
@@ -193,6 +198,26 @@ void NodeTable::set_offset(std::size_t i, std::uint64_t offset) {
   }
 }
 
+void NodeTable::finish_name(std::size_t i, std::size_t start) {
+  Slot& s = slot(i);
+  const std::string_view name = texts_.view(start, texts_.length() - start);
+  s.name_len = static_cast<std::uint32_t>(name.size());
+  if (name.size() > kSharedNameLongest) return;
+  std::uint32_t number = 0;
+  if (auto it = name_numbers_.find(name); it != name_numbers_.end()) {
+    number = it->second;
+  } else if (shared_names_.size() < kSharedNamesMost) {
+    number = static_cast<std::uint32_t>(shared_names_.size());
+    auto added = name_numbers_.emplace(std::string(name), number).first;
+    shared_names_.push_back(&added->first);
+  } else {
+    return;  // a document of ever new names keeps them with their values
+  }
+  s.name_len = number;
+  s.bits |= kSharedName;
+  texts_.truncate(start);
+}
+
 std::uint64_t NodeTable::value_len(std::size_t i) const {
   const std::uint32_t len = slot(i).bits & kLongValue;
   return len == kLongValue ? long_values_.at(i) : len;
@@ -212,6 +237,7 @@ void NodeTable::set_value_len(std::size_t i, std::uint64_t length) {
 NodeText NodeTable::name(std::size_t i) const {
   const Slot& s = slot(i);
   if (s.bits & kElementName) return NodeText('[', s.name_len, ']', false);
+  if (s.bits & kSharedName) return NodeText(*shared_names_[s.name_len]);
   return NodeText(texts_.view(offset(i), s.name_len));
 }
 
@@ -233,7 +259,7 @@ JsonNode NodeTable::node(std::size_t i) const {
 
 std::size_t NodeTable::memory_bytes() const {
   // The rare entries kept aside are counted at about what a hash node costs.
-  const std::size_t aside = (long_values_.size() + far_offsets_.size()) * 32;
+  const std::size_t aside = (long_values_.size() + far_offsets_.size()) * 32 + name_numbers_.size() * 64;
   return blocks_.size() * kBlockSize * sizeof(Slot) + bases_.capacity() * sizeof(std::uint64_t) + aside +
          texts_.length();
 }
@@ -554,7 +580,7 @@ void JsonDocument::feed_bytes(const char* p, std::size_t size) {
         p = q;
         if (p == end) break;
         if (*p == '"') {
-          current_slot().name_len = static_cast<std::uint32_t>(buf.length() - buffer_start_);
+          table_->finish_name(current_index(), buffer_start_);
           states_.back() = kAfterName;
         }
         ++p;

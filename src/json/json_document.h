@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -85,19 +86,21 @@ class NodeTable {
  private:
   friend class JsonDocument;
   // A slot's bits word: the value's length (or the container's count) in the low bits, then "the
-  // name is an element index", the kind and the depth. Lengths and counts that do not fit, and
-  // text offsets more than 4 GiB past their block's first text, are rare and kept aside by node.
-  static constexpr int kLengthBits = 18;
+  // name is an element index", "the name is a shared one", the kind and the depth. Lengths and
+  // counts that do not fit, and text offsets more than 4 GiB past their block's first text, are
+  // rare and kept aside by node.
+  static constexpr int kLengthBits = 17;
   static constexpr std::uint32_t kLongValue = (std::uint32_t{1} << kLengthBits) - 1;
   static constexpr std::uint32_t kElementName = std::uint32_t{1} << kLengthBits;
-  static constexpr int kKindShift = kLengthBits + 1;
+  static constexpr std::uint32_t kSharedName = std::uint32_t{1} << (kLengthBits + 1);
+  static constexpr int kKindShift = kLengthBits + 2;
   static constexpr int kDepthShift = kKindShift + 3;
   static_assert(kMaxNesting + 2 < (1 << (32 - kDepthShift)), "depths must fit their bits");
   static constexpr std::uint32_t kFarOffset = ~std::uint32_t{0};
   // Trivial on purpose: a fresh block is not written until its slots are used.
   struct Slot {
     std::uint32_t offset;    // from the block's base in the text buffer
-    std::uint32_t name_len;  // the element index when the name is generated
+    std::uint32_t name_len;  // the element index when the name is generated, the number of a shared name
     std::uint32_t bits;
     void set_kind(int kind) {
       bits = (bits & ~(std::uint32_t{7} << kKindShift)) | (static_cast<std::uint32_t>(kind & 7) << kKindShift);
@@ -121,14 +124,27 @@ class NodeTable {
   std::uint64_t value_len(std::size_t i) const;
   void set_value_len(std::size_t i, std::uint64_t length);
   std::uint64_t value_offset(std::size_t i) const {
-    return offset(i) + ((slot(i).bits & kElementName) ? 0 : slot(i).name_len);
+    return offset(i) + ((slot(i).bits & (kElementName | kSharedName)) ? 0 : slot(i).name_len);
   }
+  // The member name just read, from `start` to the end of the texts, becomes node i's name; a
+  // short one is kept once for all the nodes that bear it.
+  void finish_name(std::size_t i, std::size_t start);
 
   std::vector<std::unique_ptr<Slot[]>> blocks_;
   // Where each block's texts begin in texts_.
   std::vector<std::uint64_t> bases_;
   std::unordered_map<std::size_t, std::uint64_t> long_values_;
   std::unordered_map<std::size_t, std::uint64_t> far_offsets_;
+  // Real documents repeat the same member names in every element of an array: each short name is
+  // kept once, and its nodes hold its number.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  static constexpr std::size_t kSharedNameLongest = 32;
+  static constexpr std::size_t kSharedNamesMost = std::size_t{1} << 16;
+  std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> name_numbers_;
+  std::vector<const std::string*> shared_names_;  // keys of name_numbers_, which never move
   std::size_t size_ = 0;
   TextBuffer texts_;
 };
