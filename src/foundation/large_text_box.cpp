@@ -65,18 +65,24 @@ LargeTextBox::~LargeTextBox() {
   if (jobs_ > 0) QGuiApplication::restoreOverrideCursor();
 }
 
+bool LargeTextBox::is_big(const Text& text) { return text.size() > kShownWhole || has_long_line(text, kLongLine); }
+
 void LargeTextBox::show_text(Text text) {
-  const bool big = text.size() > kShownWhole || has_long_line(text, kLongLine);
+  if (is_big(text)) return show_shared(std::make_shared<const Text>(std::move(text)));
   const bool was = previewing();
-  if (big) {
-    auto whole = std::make_shared<const Text>(std::move(text));
-    set_shown(preview_of(*whole), true);
-    whole_ = std::move(whole);
-  } else {
-    whole_.reset();
-    set_shown(codec::to_multiline(text), false);
-  }
-  if (was != previewing()) emit preview_changed(previewing());
+  whole_.reset();
+  set_shown(codec::to_multiline(text), false);
+  if (was) emit preview_changed(false);
+}
+
+void LargeTextBox::show_shared(std::shared_ptr<const Text> text) {
+  if (!text) return show_text(Text());
+  if (!is_big(*text)) return show_text(*text);
+  const bool was = previewing();
+  // Held before the shown text changes, so whoever watches the box's text reads the new whole one.
+  whole_ = std::move(text);
+  set_shown(preview_of(*whole_), true);
+  if (!was) emit preview_changed(true);
 }
 
 void LargeTextBox::set_shown(const QString& text, bool read_only) {

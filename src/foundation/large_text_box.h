@@ -35,6 +35,10 @@ class LargeTextBox : public QPlainTextEdit {
 
   // Replaces the text with program text (CR LF between lines, as the program's texts have them).
   void show_text(Text text);
+  // The same for a text another box holds too: a big one is shared, not copied.
+  void show_shared(std::shared_ptr<const Text> text);
+  // The whole text while previewing (shared with whoever else holds it), else nothing.
+  std::shared_ptr<const Text> shared_whole() const { return whole_; }
   // True while only the beginning of the text is shown.
   bool previewing() const { return whole_ != nullptr; }
   // Bytes of the whole text (program text).
@@ -66,6 +70,7 @@ class LargeTextBox : public QPlainTextEdit {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
+  static bool is_big(const Text& text);
   void set_shown(const QString& text, bool read_only);
   void text_edited();
   bool all_selected() const;

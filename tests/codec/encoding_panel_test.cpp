@@ -85,6 +85,7 @@ TEST_F(EncodingPanelTest, LargeInputIsConvertedOffTheUiThread) {
   while (!button->isEnabled()) ASSERT_TRUE(done.wait(60000));
   const QString expected = codec::to_multiline(
       codec::encoding_output(codec::EncodingButton::Base64Encode, codec::from_multiline(big), true));
-  EXPECT_EQ(output->toPlainText(), expected);
+  // The result is one line longer than the box lays out at once: it is shown in part, held whole.
+  EXPECT_TRUE(app::control_text(output) == expected);
   EXPECT_TRUE(output->placeholderText().isEmpty());
 }
