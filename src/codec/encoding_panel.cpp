@@ -107,6 +107,7 @@ void build_encoding_page(QWidget* page, app::PanelContext) {
   auto* length = app::make_control<QLabel>(page, "标签38");
 
   column->addWidget(input, 1);
+  column->addWidget(app::make_preview_notice(page, input, QStringLiteral("各按钮、全选后复制和右键“复制完整文本”都使用完整文本。")));
 
   auto* buttons = new QGridLayout;
   buttons->setHorizontalSpacing(6);
@@ -134,6 +135,7 @@ void build_encoding_page(QWidget* page, app::PanelContext) {
   column->addLayout(options);
 
   column->addWidget(output, 1);
+  column->addWidget(app::make_preview_notice(page, output, QStringLiteral("全选后复制和右键“复制完整文本”得到完整结果。")));
 }
 
 }  // namespace codec

@@ -194,4 +194,25 @@ LargeTextBox* make_large_text_box(QWidget* parent, const char* name) {
   return e;
 }
 
+QLabel* make_preview_notice(QWidget* parent, LargeTextBox* box, const QString& uses_whole) {
+  auto* notice = new QLabel(parent);
+  notice->setWordWrap(true);
+  notice->setVisible(false);
+  auto update = [notice, box, uses_whole] {
+    if (!box->previewing()) {
+      notice->setVisible(false);
+      return;
+    }
+    const double size = static_cast<double>(box->whole_size());
+    const QString amount = size >= 1024.0 * 1024.0 ? QStringLiteral("%1 MB").arg(size / (1024.0 * 1024.0), 0, 'f', 1)
+                                                  : QStringLiteral("%1 KB").arg(size / 1024.0, 0, 'f', 1);
+    notice->setText(QStringLiteral("共 %1，框中只显示开头且只读；%2").arg(amount, uses_whole));
+    notice->setVisible(true);
+  };
+  // The text changes after the whole one is held, so a new big text of the same kind is counted too.
+  QObject::connect(box, &QPlainTextEdit::textChanged, notice, update);
+  QObject::connect(box, &LargeTextBox::preview_changed, notice, update);
+  return notice;
+}
+
 }  // namespace app

@@ -5,6 +5,7 @@
 // only: laying out megabytes would hold up the window for seconds, and the document would take
 // several times the text's memory. Whatever reads the box's text (copy after select-all, send,
 // re-decode) gets the whole text, and work on a big one runs off the window thread.
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QThreadPool>
 #include <cstddef>
@@ -86,5 +87,9 @@ class LargeTextBox : public QPlainTextEdit {
 
 // A multi-line box made like make_multiline's, for texts of any size.
 LargeTextBox* make_large_text_box(QWidget* parent, const char* name);
+
+// A line that, while `box` shows only the beginning of a big text, says how big the text is, that
+// the box is read only, and `uses_whole` (what still works on all of it); hidden otherwise.
+QLabel* make_preview_notice(QWidget* parent, LargeTextBox* box, const QString& uses_whole);
 
 }  // namespace app

@@ -140,6 +140,8 @@ void build_regex_page(QWidget* page, app::PanelContext ctx) {
   fill(tabs->widget(0), hint);
   auto* test_text = app::make_large_text_box(tabs->widget(1), "正则_测试文本");
   fill(tabs->widget(1), test_text);
+  tabs->widget(1)->layout()->addWidget(
+      app::make_preview_notice(tabs->widget(1), test_text, QStringLiteral("匹配、全选后复制和右键“复制完整文本”都使用完整文本。")));
   auto* results = app::make_control<QTableView>(tabs->widget(2), "正则_结果");
   auto* model = new ResultModel(results);
   results->setModel(model);
@@ -195,6 +197,9 @@ void build_regex_page(QWidget* page, app::PanelContext ctx) {
     }
     model->show_matches(&re);
     for (int c = 2; c < model->columnCount(); ++c) results->horizontalHeader()->resizeSection(c, 80);
+    // The number column grows to show the last match's number whole, which a big text makes long.
+    const int numbers = results->fontMetrics().horizontalAdvance(QString::number(model->rowCount())) + 16;
+    if (results->horizontalHeader()->sectionSize(0) < numbers) results->horizontalHeader()->resizeSection(0, numbers);
   });
 
   // Help tree: syntax entries and samples explain themselves in the hint box.
