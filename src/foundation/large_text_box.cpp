@@ -5,9 +5,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMetaObject>
 #include <QTextCursor>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "codec/gbk_walk.h"
@@ -186,6 +188,41 @@ void LargeTextBox::contextMenuEvent(QContextMenuEvent* event) {
     menu->insertSeparator(menu->actions().value(1));
   }
   menu->exec(event->globalPos());
+}
+
+void LargeTextBox::insertFromMimeData(const QMimeData* source) {
+  if (isReadOnly() || !source || !source->hasText()) return QPlainTextEdit::insertFromMimeData(source);
+  QString pasted = source->text();
+  // A character is at least a byte, so a paste within these sizes is laid out at once as usual.
+  bool big = pasted.size() > static_cast<qsizetype>(kShownWhole) - document()->characterCount();
+  for (qsizetype start = 0; !big && start < pasted.size();) {
+    qsizetype end = pasted.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) end = pasted.size();
+    big = static_cast<std::size_t>(end - start) > kLongLine / 2;
+    start = end + 1;
+  }
+  if (!big) return QPlainTextEdit::insertFromMimeData(source);
+  // A big paste would be laid out here for seconds: the text it makes is put together off the
+  // window thread and kept whole like a sent one.
+  const QTextCursor at = textCursor();
+  const QString shown = toPlainText();
+  set_jobs(jobs_ + 1);
+  pool_.start([this, before = shown.left(at.selectionStart()), pasted = std::move(pasted),
+               after = shown.mid(at.selectionEnd())] {
+    std::shared_ptr<const Text> whole;
+    try {
+      whole = std::make_shared<const Text>(codec::from_multiline(before + pasted + after));
+    } catch (const std::bad_alloc&) {
+      // Too big to hold: the box keeps what it had, as a paste that did not happen.
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, whole] {
+          set_jobs(jobs_ - 1);
+          if (whole) show_shared(whole);
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 LargeTextBox* make_large_text_box(QWidget* parent, const char* name) {
