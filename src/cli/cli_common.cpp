@@ -183,21 +183,24 @@ bool finish_stdout() {
   return false;
 }
 
-void write_output(const Io& io, const Text& text) {
+void write_text(const Io& io, std::string_view text) {
   if (io.gbk) {
     write_stdout(text);
-  } else if (text.size() <= kPiece) {
-    write_stdout(codec::utf8(text));
-  } else {
-    // Converted a piece at a time into one reused buffer, so a big result is never held twice.
-    std::string utf8;
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t end = piece_end(text, at);
-      codec::units::gbk_to_utf8(std::string_view(text).substr(at, end - at), utf8);
-      write_stdout(utf8);
-      at = end;
-    }
+    return;
   }
+  // Converted a piece at a time into one buffer kept for the process: a result written in many small
+  // pieces would otherwise take fresh memory for each.
+  static std::string utf8;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = piece_end(text, at);
+    codec::units::gbk_to_utf8(text.substr(at, end - at), utf8);
+    write_stdout(utf8);
+    at = end;
+  }
+}
+
+void write_output(const Io& io, const Text& text) {
+  write_text(io, text);
   flush_stdout();
 }
 

@@ -5,6 +5,7 @@
 
 #include "codec/gbk_walk.h"
 #include "codec/unicode_units.h"
+#include "codec/utf8_step.h"
 
 namespace codec {
 namespace {
@@ -108,6 +109,31 @@ void append_units(Bytes& out, std::u16string_view u) {
     out[base + 2 * i + 1] = static_cast<unsigned char>(u[i] >> 8);
   }
 }
+
+// Two upper-case digits for every byte, so a byte is written with one look-up.
+const std::array<uint16_t, 256>& hex_pairs() {
+  static const auto pairs = [] {
+    std::array<uint16_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const char d[2] = {kHexDigits[i >> 4], kHexDigits[i & 15]};
+      std::memcpy(&t[static_cast<size_t>(i)], d, 2);
+    }
+    return t;
+  }();
+  return pairs;
+}
+
+// Byte k of a text read as hexadecimal, exactly as hex_to_bytes reads it (a non-digit counts as -2,
+// a last lone digit is a byte of its own).
+struct HexByteAt {
+  const unsigned char* t;
+  size_t n;
+  unsigned operator()(size_t k) const {
+    const size_t j = 2 * k;
+    if (j + 1 < n) return static_cast<unsigned>(kHexDigit[t[j]] * 16 + kHexDigit[t[j + 1]]) & 0xFFu;
+    return static_cast<unsigned>(kHexDigit[t[j]]) & 0xFFu;
+  }
+};
 
 std::string_view up_to_zero(std::string_view s) {
   const size_t z = s.find('\0');
@@ -474,15 +500,7 @@ Bytes hex_to_bytes(const Text& text) {
 }
 
 Text bytes_to_hex(const Bytes& bytes) {
-  // Two digits per look-up, written through locals so the compiler keeps them in registers.
-  static const auto pairs = [] {
-    std::array<uint16_t, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-      const char d[2] = {kHexDigits[i >> 4], kHexDigits[i & 15]};
-      std::memcpy(&t[static_cast<size_t>(i)], d, 2);
-    }
-    return t;
-  }();
+  const auto& pairs = hex_pairs();
   const size_t n = bytes.size();
   Text out(n * 2, '\0');
   char* o = out.data();
@@ -500,6 +518,112 @@ Text byte_to_hex(int n) {
   } while (v != 0);
   if (digits.size() % 2 == 1) digits.insert(digits.begin(), '0');
   return digits;
+}
+
+HexRecoder::HexRecoder(std::string_view hex, Direction direction)
+    : hex_(hex), direction_(direction), bytes_((hex.size() + 1) / 2) {}
+
+size_t HexRecoder::size_bound() const {
+  // A unit gives at most three UTF-8 bytes (a pair four); a byte at most one unit (four bytes two).
+  return direction_ == Direction::Utf16ToUtf8 ? bytes_ / 2 * 6 : bytes_ * 4 + 4;
+}
+
+size_t HexRecoder::write(char* out, size_t room) {
+  return direction_ == Direction::Utf16ToUtf8 ? write_utf8(out, room) : write_utf16(out, room);
+}
+
+size_t HexRecoder::write_utf8(char* out, size_t room) {
+  const HexByteAt byte{reinterpret_cast<const unsigned char*>(hex_.data()), hex_.size()};
+  const auto& pairs = hex_pairs();
+  const size_t units = bytes_ / 2;  // an odd last byte is no unit
+  const auto unit = [&](size_t k) { return byte(2 * k) | (byte(2 * k + 1) << 8); };
+  char* o = out;
+  char* const end = out + room;
+  // Each step writes at most eight digits (a surrogate pair).
+  while (at_ < units && end - o >= 8) {
+    uint32_t c = unit(at_++);
+    unsigned char b[4];
+    size_t len;
+    if (c == 0) zeroed_ = true;
+    if (c < 0x80) {
+      b[0] = static_cast<unsigned char>(c);
+      len = 1;
+    } else if (c < 0x800) {
+      b[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+      b[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      len = 2;
+    } else {
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        const uint32_t next = c <= 0xDBFF && at_ < units ? unit(at_) : 0;
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+          ++at_;
+          c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+        } else {
+          c = 0xFFFD;
+        }
+      }
+      if (c >= 0x10000) {
+        b[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+        b[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        b[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        b[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        len = 4;
+      } else {
+        b[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+        b[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        b[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        len = 3;
+      }
+    }
+    // From the first zero unit on, every byte is written as zero; the length stays.
+    if (zeroed_) std::memset(b, 0, sizeof b);
+    for (size_t k = 0; k < len; ++k, o += 2) std::memcpy(o, &pairs[b[k]], 2);
+  }
+  return static_cast<size_t>(o - out);
+}
+
+size_t HexRecoder::write_utf16(char* out, size_t room) {
+  if (finished_) return 0;
+  const HexByteAt byte{reinterpret_cast<const unsigned char*>(hex_.data()), hex_.size()};
+  const auto& pairs = hex_pairs();
+  char* o = out;
+  char* const end = out + room;
+  const auto put_unit = [&](uint32_t u) {
+    std::memcpy(o, &pairs[u & 0xFF], 2);
+    std::memcpy(o + 2, &pairs[u >> 8], 2);
+    o += 4;
+  };
+  // Each step writes at most eight digits (a surrogate pair); the bytes end at the first zero byte.
+  while (at_ < bytes_ && end - o >= 8) {
+    if (byte(at_) == 0) {
+      at_ = bytes_;
+      break;
+    }
+    char32_t cp = next_utf8_of(byte, bytes_, at_);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put_unit(0xD800 + (cp >> 10));
+      put_unit(0xDC00 + (cp & 0x3FF));
+    } else {
+      put_unit(cp);
+    }
+  }
+  // The closing zero unit.
+  if (at_ >= bytes_ && end - o >= 4) {
+    std::memcpy(o, "0000", 4);
+    o += 4;
+    finished_ = true;
+  }
+  return static_cast<size_t>(o - out);
+}
+
+void append_recoded_hex(std::string_view hex, HexRecoder::Direction direction, Text& out) {
+  HexRecoder recoder(hex, direction);
+  out.reserve(out.size() + recoder.size_bound());
+  // Through a small buffer appended into the reserved text: sizing the text first would fill it
+  // with zeros only to overwrite them.
+  char piece[16384];
+  while (const size_t n = recoder.write(piece, sizeof piece)) out.append(piece, n);
 }
 
 }  // namespace codec

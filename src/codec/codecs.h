@@ -80,4 +80,36 @@ int hex_digit(char32_t c);             // 0-15 for a hex digit (either case), el
 Text bytes_to_hex(const Bytes& bytes);  // two upper-case digits a byte
 Text byte_to_hex(int n);               // upper-case digits, an even count of them
 
+// The hexadecimal lines of the UTF-8 and Unicode buttons: a text read as hexadecimal, its bytes
+// converted between UTF-16LE and UTF-8, the result written as hexadecimal. The same digits as
+//   Utf16ToUtf8: bytes_to_hex(utf16_to_utf8(hex_to_bytes(hex)))
+//   Utf8ToUtf16: bytes_to_hex(utf8_to_utf16(hex_to_bytes(hex)))
+// for every text, odd lengths and non-digits included, but worked a character at a time from the
+// digits: the buffers between cost far more than the conversion on texts of tens of megabytes, and
+// the digits come out a piece at a time, so they can go straight to the output.
+class HexRecoder {
+ public:
+  enum class Direction { Utf16ToUtf8, Utf8ToUtf16 };
+  static constexpr size_t kMinRoom = 16;
+
+  HexRecoder(std::string_view hex, Direction direction);
+  // Writes the next digits to out (room >= kMinRoom) and returns how many; 0 once all were written.
+  size_t write(char* out, size_t room);
+  // No result is longer than this.
+  size_t size_bound() const;
+
+ private:
+  size_t write_utf8(char* out, size_t room);
+  size_t write_utf16(char* out, size_t room);
+
+  std::string_view hex_;
+  Direction direction_;
+  size_t bytes_;          // bytes the digits stand for
+  size_t at_ = 0;         // the next UTF-16 unit, or the next UTF-8 byte
+  bool zeroed_ = false;   // UTF-16 to UTF-8: a zero unit was met, every byte from it on is zero
+  bool finished_ = false;
+};
+// The whole result appended to out.
+void append_recoded_hex(std::string_view hex, HexRecoder::Direction direction, Text& out);
+
 }  // namespace codec
