@@ -194,6 +194,30 @@ Bytes gbk_to_utf8_bytes(const Text& text) {
 
 Text utf8_to_gbk(const Text& utf8_text) { return units::utf8_to_gbk(up_to_zero(utf8_text)); }
 
+namespace {
+// Big enough that the calls cost nothing, small enough to stay in the processor's cache.
+constexpr size_t kConvertPiece = size_t{1} << 20;
+}  // namespace
+
+void gbk_to_utf8_pieces(std::string_view text, const std::function<void(std::string_view)>& sink) {
+  std::string utf8;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = low_byte_piece_end(text, at, kConvertPiece);
+    units::gbk_to_utf8(text.substr(at, end - at), utf8);
+    sink(utf8);
+    at = end;
+  }
+}
+
+void utf8_to_gbk_pieces(std::string_view utf8_text, const std::function<void(std::string_view)>& sink) {
+  const std::string_view text = up_to_zero(utf8_text);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = ascii_piece_end(text, at, kConvertPiece);
+    sink(units::utf8_to_gbk(text.substr(at, end - at)));
+    at = end;
+  }
+}
+
 Text utf8_bytes_to_gbk(const Bytes& utf8) {
   const std::string_view s(reinterpret_cast<const char*>(utf8.data()), utf8.size());
   Text t = units::utf8_to_gbk(s);

@@ -3,6 +3,7 @@
 // Base64 and hexadecimal (the small text helpers are in text_ops.h, included here). All are pure
 // functions that report failure by an empty result.
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -32,6 +33,11 @@ Text gbk_to_utf8(const Text& text);
 Bytes gbk_to_utf8_bytes(const Text& text);
 // UTF-8 text to GBK, up to the first zero; invalid sequences become "?".
 Text utf8_to_gbk(const Text& utf8_text);
+// gbk_to_utf8 and utf8_to_gbk handed to sink a piece at a time, cut where the conversion starts
+// afresh: the same bytes as the whole conversion, for callers that write them out and need not hold
+// them whole. A GBK piece ends after a byte below 0x30.
+void gbk_to_utf8_pieces(std::string_view text, const std::function<void(std::string_view)>& sink);
+void utf8_to_gbk_pieces(std::string_view utf8_text, const std::function<void(std::string_view)>& sink);
 // All bytes read as UTF-8, written in GBK, cut at the first zero byte.
 Text utf8_bytes_to_gbk(const Bytes& utf8);
 

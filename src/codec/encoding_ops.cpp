@@ -36,6 +36,10 @@ class Lines {
     put(std::move(value));
     put(kCrLf);
   }
+  // The input converted between GBK and UTF-8: whole into the page's text, in pieces to a writer.
+  virtual void converted_line(const char* utf8_label, const Text& input, bool to_utf8) {
+    line(utf8_label, to_utf8 ? gbk_to_utf8(input) : utf8_to_gbk(input));
+  }
   // A hexadecimal line worked from the input a piece at a time.
   void recoded_line(const char* utf8_label, const Text& input, HexRecoder::Direction direction) {
     HexRecoder recoder(input, direction);
@@ -70,6 +74,16 @@ class SinkLines final : public Lines {
   void put(std::string_view piece) override {
     if (!piece.empty()) sink_(piece);
   }
+  void converted_line(const char* utf8_label, const Text& input, bool to_utf8) override {
+    const std::function<void(std::string_view)> piece = [this](std::string_view p) { put(p); };
+    put(gbk(utf8_label));
+    if (to_utf8) {
+      gbk_to_utf8_pieces(input, piece);
+    } else {
+      utf8_to_gbk_pieces(input, piece);
+    }
+    put(kCrLf);
+  }
 
  private:
   const std::function<void(std::string_view)>& sink_;
@@ -79,13 +93,12 @@ class SinkLines final : public Lines {
 Text middle(const Text& digest) { return digest.size() >= 24 ? digest.substr(8, 16) : Text(); }
 
 // The two conversion lines of the UTF-8 buttons: the values run to tens of megabytes, so the page's
-// text is sized once and the hexadecimal line is never held on its own.
-void conversion_lines(Lines& out, const char* utf8_label1, Text&& value1, const char* utf8_label2, const Text& input,
+// text is sized once, and a writer gets both lines in pieces.
+void conversion_lines(Lines& out, const char* utf8_label1, const Text& input, bool to_utf8, const char* utf8_label2,
                       HexRecoder::Direction direction) {
-  const Text label1 = gbk(utf8_label1);
-  const Text label2 = gbk(utf8_label2);
-  out.expect(label1.size() + value1.size() + label2.size() + HexRecoder(input, direction).size_bound() + 4);
-  out.line(utf8_label1, std::move(value1));
+  // Chinese text grows by half at most either way; a text that grows more makes room as it goes.
+  out.expect(64 + input.size() + input.size() / 2 + HexRecoder(input, direction).size_bound());
+  out.converted_line(utf8_label1, input, to_utf8);
   out.recoded_line(utf8_label2, input, direction);
 }
 
@@ -155,11 +168,9 @@ void button_lines(Lines& out, EncodingButton button, const Text& t, bool fast, b
       out.recoded_line("编码_Unicode到Utf8：", t, Direction::Utf16ToUtf8);
       return;
     case EncodingButton::Utf8Encode:
-      return conversion_lines(out, "编码_gb2312到utf8：", gbk_to_utf8(t), "编码_Unicode到Utf8：", t,
-                              Direction::Utf16ToUtf8);
+      return conversion_lines(out, "编码_gb2312到utf8：", t, true, "编码_Unicode到Utf8：", Direction::Utf16ToUtf8);
     case EncodingButton::Utf8Decode:
-      return conversion_lines(out, "编码_utf8到gb2312：", utf8_to_gbk(t), "编码_Utf8到Unicode：", t,
-                              Direction::Utf8ToUtf16);
+      return conversion_lines(out, "编码_utf8到gb2312：", t, false, "编码_Utf8到Unicode：", Direction::Utf8ToUtf16);
     case EncodingButton::Digest:
       return out.put(digest_lines(t));
   }

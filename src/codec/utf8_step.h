@@ -2,6 +2,7 @@
 // Reading one UTF-8 character from any source of bytes: the converter reads them from memory, the
 // hexadecimal lines of the conversion page read them from hex digits, and both must decode alike.
 #include <cstddef>
+#include <string_view>
 
 namespace codec {
 
@@ -47,6 +48,20 @@ inline char32_t next_utf8_of(const ByteAt& byte_at, size_t n, size_t& i) {
   }
   i = k;
   return cp;
+}
+
+// Where a piece of UTF-8 of about `piece` bytes that starts at `at` may end so that converting each
+// piece gives what converting the whole does: before an ASCII byte, which no sequence continues into
+// and which nothing composes with, the last within `piece` bytes, else the first past them, else the end.
+inline size_t ascii_piece_end(std::string_view text, size_t at, size_t piece) {
+  if (text.size() - at <= piece) return text.size();
+  for (size_t k = at + piece; k > at + 1; --k) {
+    if (static_cast<unsigned char>(text[k - 1]) < 0x80) return k - 1;
+  }
+  for (size_t k = at + piece; k < text.size(); ++k) {
+    if (static_cast<unsigned char>(text[k]) < 0x80) return k;
+  }
+  return text.size();
 }
 
 }  // namespace codec

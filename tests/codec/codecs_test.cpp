@@ -216,6 +216,39 @@ TEST(HexRecoder, AgreesWithTheChainOnRandomDigits) {
   }
 }
 
+TEST(Unicode, ConvertedInPiecesAsWhole) {
+  // Megabytes, so the text is cut several times: characters whose trail looks like ASCII ("誠" is
+  // D5 5C), a combining accent after an ASCII letter, broken sequences, and a long run with no place
+  // to cut.
+  Text gbk_text;
+  std::string utf8_text;
+  for (int i = 0; i < 150000; ++i) {
+    gbk_text += gbk("誠擺中文 e") + "\x81\x30\x81\x30" + "\xFF\x81\n";
+    // Every ASCII byte here is a letter that the accent after it composes with.
+    utf8_text += "e\xCC\x81\xE4\xB8\xAD\xF0\x9F\x98\x80\xE4\xB8";
+  }
+  gbk_text += Text(3 << 20, '\xD6');
+  utf8_text += std::string(1 << 21, '\xE4') + "a" + std::string(1 << 21, '\xAD');
+  const auto joined = [](auto convert, const std::string& in, size_t* pieces) {
+    std::string out;
+    convert(in, [&](std::string_view piece) {
+      out.append(piece);
+      ++*pieces;
+    });
+    return out;
+  };
+  size_t pieces = 0;
+  EXPECT_EQ(joined(gbk_to_utf8_pieces, gbk_text, &pieces), gbk_to_utf8(gbk_text));
+  EXPECT_GT(pieces, 3u);
+  pieces = 0;
+  EXPECT_EQ(joined(utf8_to_gbk_pieces, utf8_text, &pieces), utf8_to_gbk(utf8_text));
+  EXPECT_GT(pieces, 3u);
+  // Everything from a zero byte on is dropped, as the whole conversion drops it.
+  const std::string with_zero = utf8_text + std::string(1, '\0') + "tail";
+  pieces = 0;
+  EXPECT_EQ(joined(utf8_to_gbk_pieces, with_zero, &pieces), utf8_to_gbk(with_zero));
+}
+
 TEST(Unicode, Utf16AndUtf8) {
   EXPECT_EQ(gbk_to_utf16("A", false), b({0x41, 0, 0, 0}));
   EXPECT_EQ(gbk_to_utf16("A", true), b({0x41, 0}));
