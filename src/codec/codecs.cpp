@@ -89,9 +89,10 @@ void encode_groups(const unsigned char* in, size_t n, char* out) {
   }
 }
 
-std::u16string units_of(const Bytes& utf16, bool stop_at_zero) {
+std::u16string units_of(std::string_view bytes, bool stop_at_zero) {
+  const auto* utf16 = reinterpret_cast<const unsigned char*>(bytes.data());
   std::u16string u;
-  const size_t n = utf16.size() / 2;
+  const size_t n = bytes.size() / 2;
   u.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const char16_t c = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
@@ -135,6 +136,10 @@ struct HexByteAt {
   }
 };
 
+std::string_view as_view(const Bytes& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
 std::string_view up_to_zero(std::string_view s) {
   const size_t z = s.find('\0');
   return z == std::string_view::npos ? s : s.substr(0, z);
@@ -158,10 +163,11 @@ Bytes gbk_to_utf16(const Text& text, bool drop_terminator) {
   return out;
 }
 
-Text utf16_to_gbk(const Bytes& utf16) { return units::to_gbk(units_of(utf16, true)); }
+Text utf16_to_gbk(const Bytes& utf16) { return utf16_to_gbk(as_view(utf16)); }
+Text utf16_to_gbk(std::string_view utf16) { return units::to_gbk(units_of(utf16, true)); }
 
 Bytes utf16_to_utf8(const Bytes& utf16) {
-  const std::u16string u = units_of(utf16, false);
+  const std::u16string u = units_of(as_view(utf16), false);
   const size_t zero = u.find(u'\0');
   std::string s = units::to_utf8(u);
   if (zero != std::u16string::npos) {
@@ -272,15 +278,20 @@ Text url_decode(const Text& text, bool as_utf8) {
 }
 
 Text base64_encode(const Bytes& bytes) {
-  const size_t n = bytes.size();
+  return base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Text base64_encode(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
   if (n == 0) return {};
   Text out((n + 2) / 3 * 4, '\0');
   const size_t whole = n / 3 * 3;
-  encode_groups(bytes.data(), whole, out.data());
+  encode_groups(bytes, whole, out.data());
   const size_t r = n - whole;
   if (r > 0) {
     unsigned char last[3] = {0, 0, 0};
-    std::memcpy(last, bytes.data() + whole, r);
+    std::memcpy(last, bytes + whole, r);
     char* o = out.data() + whole / 3 * 4;
     encode_groups(last, 3, o);
     o[3] = '=';

@@ -23,6 +23,7 @@ Bytes gbk_to_utf16(const Text& text, bool drop_terminator);
 // The units up to the first zero unit, precomposed, in GBK; a character GBK cannot hold is written as
 // its four-byte GB18030 sequence (U+FFFD and surrogate halves as "?").
 Text utf16_to_gbk(const Bytes& utf16);
+Text utf16_to_gbk(std::string_view utf16);  // the same on a text's bytes in place
 // UTF-8 of all units; from the first zero unit on every byte is zero (the length stays).
 Bytes utf16_to_utf8(const Bytes& utf16);
 // UTF-16LE units of the bytes up to the first zero byte, read as UTF-8, then one zero unit.
@@ -50,6 +51,7 @@ Text url_decode(const Text& text, bool as_utf8);
 
 // ---- Base64
 Text base64_encode(const Bytes& bytes);  // standard alphabet, "=" padding, no line breaks
+Text base64_encode(std::string_view bytes);  // the same on a text's bytes in place
 // Blanks (also the GBK full-width blank) and CR LF pairs are removed; a foreign character ends its
 // group; a last group that stops early drops 5 - slot bytes. strip_zeros drops trailing zero bytes.
 Bytes base64_decode(const Text& text, bool strip_zeros);

@@ -102,6 +102,14 @@ void conversion_lines(Lines& out, const char* utf8_label1, const Text& input, bo
   out.recoded_line(utf8_label2, input, direction);
 }
 
+// The text's UTF-16 units, their bytes read as a text (so up to the first zero byte): shown in
+// place rather than copied, and let go before the next line is made.
+void units_line(Lines& out, const char* utf8_label, const Text& input) {
+  const Bytes units = gbk_to_utf16(input, false);
+  const std::string_view bytes(reinterpret_cast<const char*>(units.data()), units.size());
+  out.line(utf8_label, bytes.substr(0, bytes.find('\0')));
+}
+
 void button_lines(Lines& out, EncodingButton button, const Text& t, bool fast, bool whole_bytes) {
   using Direction = HexRecoder::Direction;
   switch (button) {
@@ -127,7 +135,7 @@ void button_lines(Lines& out, EncodingButton button, const Text& t, bool fast, b
       out.line(url_decode(t, button == EncodingButton::UrlDecodeUtf8));
       return;
     case EncodingButton::Base64Encode: {
-      if (!fast) return out.line(base64_encode(text_to_bytes(t)));
+      if (!fast) return out.line(base64_encode(std::string_view(t)));
       // Straight from the text into the one result: inputs here run to tens of megabytes.
       Text lines;
       append_base64_lines(t, lines);
@@ -158,12 +166,12 @@ void button_lines(Lines& out, EncodingButton button, const Text& t, bool fast, b
     case EncodingButton::Unescape:
       return out.line(js_unescape(t));
     case EncodingButton::UnicodeEncode:
-      out.line("编码_Ansi到Unicode：", bytes_to_text(gbk_to_utf16(t, false)));
+      units_line(out, "编码_Ansi到Unicode：", t);
       out.line("编码_Ansi到Unicode_文本型：", html_entity_encode(t));
       out.recoded_line("编码_Utf8到Unicode：", t, Direction::Utf8ToUtf16);
       return;
     case EncodingButton::UnicodeDecode:
-      out.line("编码_Unicode到Ansi：", utf16_to_gbk(text_to_bytes(t)));
+      out.line("编码_Unicode到Ansi：", utf16_to_gbk(std::string_view(t)));
       out.line("编码_Unicode到Ansi_文本型：", html_entity_decode(t));
       out.recoded_line("编码_Unicode到Utf8：", t, Direction::Utf16ToUtf8);
       return;
@@ -198,9 +206,8 @@ const std::vector<EncodingButtonInfo>& encoding_buttons() {
 }
 
 Text digest_lines(const Text& input) {
-  const Bytes data = text_to_bytes(input);
-  const Text md4 = digest_hex(DigestAlgorithm::Md4, data);
-  const Text md5_upper = digest_hex(DigestAlgorithm::Md5, data);
+  const Text md4 = digest_hex(DigestAlgorithm::Md4, std::string_view(input));
+  const Text md5_upper = digest_hex(DigestAlgorithm::Md5, std::string_view(input));
   const Text md5_lower = ascii_lower(md5_upper);
   TextLines out;
   out.line("MD4：", md4);
