@@ -224,9 +224,10 @@ void utf8_to_gbk_pieces(std::string_view utf8_text, const std::function<void(std
   }
 }
 
-Text utf8_bytes_to_gbk(const Bytes& utf8) {
-  const std::string_view s(reinterpret_cast<const char*>(utf8.data()), utf8.size());
-  Text t = units::utf8_to_gbk(s);
+Text utf8_bytes_to_gbk(const Bytes& utf8) { return utf8_bytes_to_gbk(as_view(utf8)); }
+
+Text utf8_bytes_to_gbk(std::string_view utf8) {
+  Text t = units::utf8_to_gbk(utf8);
   const size_t z = t.find('\0');
   if (z != Text::npos) t.resize(z);
   return t;

@@ -41,6 +41,7 @@ void gbk_to_utf8_pieces(std::string_view text, const std::function<void(std::str
 void utf8_to_gbk_pieces(std::string_view utf8_text, const std::function<void(std::string_view)>& sink);
 // All bytes read as UTF-8, written in GBK, cut at the first zero byte.
 Text utf8_bytes_to_gbk(const Bytes& utf8);
+Text utf8_bytes_to_gbk(std::string_view utf8);  // the same on a text's bytes in place
 
 // ---- URL percent-coding
 // keep_alnum keeps "-", ".", digits and ASCII letters; everything else (and, without keep_alnum,

@@ -128,7 +128,7 @@ void button_lines(Lines& out, EncodingButton button, const Text& t, bool fast, b
     case EncodingButton::UrlDecode:
     case EncodingButton::UrlDecodeUtf8:
       if (fast) {
-        out.line("Ansi: ", utf8_bytes_to_gbk(text_to_bytes(t)));
+        out.line("Ansi: ", utf8_bytes_to_gbk(std::string_view(t)));
         out.line("GB2312: ", utf8_to_gbk(t));
         return;
       }

@@ -162,15 +162,24 @@ std::u16string_view precompose(std::u16string_view units, std::u16string& storag
   const int32_t len = static_cast<int32_t>(units.size());
   const int32_t span = unorm2_spanQuickCheckYes(nfc, s, len, &err);
   if (U_FAILURE(err) || span == len) return units;
-  // NFC never makes text longer than three times its length.
-  storage.assign(units.substr(0, static_cast<size_t>(span)));
-  storage.resize(units.size() * 3 + 16);
-  err = U_ZERO_ERROR;
-  const int32_t n = unorm2_normalizeSecondAndAppend(nfc, reinterpret_cast<UChar*>(storage.data()), span,
-                                                   static_cast<int32_t>(storage.size()), s + span, len - span, &err);
-  if (U_FAILURE(err)) return units;
-  storage.resize(static_cast<size_t>(n));
-  return storage;
+  // NFC seldom makes a text longer, so room for its own length comes first; the rare text that grows
+  // is done again with the room ICU asks for (NFC never makes it more than three times longer).
+  size_t room = units.size() + 16;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    storage.assign(units.substr(0, static_cast<size_t>(span)));
+    storage.resize(room);
+    err = U_ZERO_ERROR;
+    const int32_t n = unorm2_normalizeSecondAndAppend(nfc, reinterpret_cast<UChar*>(storage.data()), span,
+                                                     static_cast<int32_t>(storage.size()), s + span, len - span, &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      room = std::max(static_cast<size_t>(n), units.size() * 3) + 16;
+      continue;
+    }
+    if (U_FAILURE(err)) return units;
+    storage.resize(static_cast<size_t>(n));
+    return storage;
+  }
+  return units;
 }
 
 // The code point of the units at i (a surrogate pair is one) and how many units it took.
