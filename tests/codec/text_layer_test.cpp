@@ -138,6 +138,12 @@ TEST(TextLayer, LostCharactersStayQuestionMarks) {
   EXPECT_EQ(gbk_to_utf8("\xFE\x39\xFE\x39" "a"), "\xEF\xBF\xBD" "a");
   // Composite characters are precomposed before they are written, as before.
   EXPECT_EQ(utf8_to_gbk("e\xCC\x81"), gbk("é"));
+  // A text that precomposing makes longer: U+0344 is U+0308 U+0301 in NFC.
+  std::u16string grown;
+  for (int i = 0; i < 40; ++i) grown += u"\u0308\u0301";
+  const Text expected = units::to_gbk(grown);
+  EXPECT_EQ(expected.size(), 80u * 4);  // both marks are four-byte sequences
+  EXPECT_EQ(units::to_gbk(std::u16string(40, u'\u0344')), expected);
 }
 
 TEST(CharacterWalk, AsciiIsNeverFoundInsideACharacter) {
