@@ -17,6 +17,7 @@
 #include "codec/unicode_units.h"
 #include "crypto/js_aes.h"
 #include "crypto/openssl_context.h"
+#include "json/big_buffer.h"
 
 namespace crypto {
 namespace {
@@ -812,8 +813,9 @@ bool encrypt_text(const CipherCall& call, const unsigned char* given_salt, const
 // The Base64 of an encryption as one text, reserved once for all of it.
 CryptoResult encrypt_to_text(const CipherCall& call, const unsigned char* salt, const Text& data) {
   Text out, error;
-  // Room for UTF-8 half as long again as the GBK text (Chinese text), the header and the padding.
-  out.reserve((data.size() + data.size() / 2 + 2 * 16 + 2) / 3 * 4);
+  // Room for UTF-8 half as long again as the GBK text (Chinese text), the header and the padding;
+  // large pages, since faulting in a big result by small ones costs more than encrypting it.
+  json::reserve_large(out, (data.size() + data.size() / 2 + 2 * 16 + 2) / 3 * 4);
   if (!encrypt_text(call, salt, data, error, [&out](const Bytes& slice) { out += codec::base64_encode(slice); })) {
     return CryptoResult::fail(error);
   }
@@ -821,7 +823,9 @@ CryptoResult encrypt_to_text(const CipherCall& call, const unsigned char* salt, 
 }
 
 CryptoResult decrypt_to_result(const CipherCall& call, const Text& data) {
-  Text buf(data), error;
+  Text buf, error;
+  json::reserve_large(buf, data.size());
+  buf.assign(data);
   bool ascii = true;
   if (!decrypt_held(call, buf, ascii, error)) return CryptoResult::fail(error);
   return {std::move(buf), {}};
