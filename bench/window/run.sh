@@ -1,5 +1,19 @@
 #!/usr/bin/env bash
-# Start-up of the window (offscreen): the median of 15 starts; the goal is under 300 ms.
+# The window, offscreen. Start-up: the median of 15 starts; the goal is under 300 ms. Then the
+# request page with a 50 MB answer from a loopback server the benchmark starts, end to end: shown,
+# sent to the JSON page, loaded into the tree and formatted (one line of JSON), and shown and sent
+# (many lines of markup); each step's time, the window thread's longest busy stretch and the peak
+# memory, then the bars (no stretch over 100 ms; growth at most three times the text held).
 set -euo pipefail
+cd "$(dirname "$0")/../.."
 build="${MOHENG_BENCH_BUILD:-build-bench}"
+cmake -S . -B "$build" -G Ninja -DMOHENG_BUILD_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target bench_startup bench_request_window >/dev/null
 QT_QPA_PLATFORM=offscreen "$build/bench/window/bench_startup" --benchmark_format=console 2>/dev/null | grep -E "median|mean|stddev"
+# No proxy from the environment may stand between the page and the loopback server.
+unset http_proxy HTTP_PROXY https_proxy HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+for shape in json html; do
+  echo
+  echo "== the request page with a 50 MB answer ($shape), end to end (offscreen)"
+  QT_QPA_PLATFORM=offscreen "$build/bench/window/bench_request_window" 50 "$shape" 2>/dev/null
+done

@@ -8,11 +8,15 @@
 #include <QRegularExpression>
 #include <QTextEdit>
 
+#include "foundation/large_text_box.h"
+
 namespace app {
 
 QString control_text(const QWidget* w) {
   if (!w) return {};
   if (auto* e = qobject_cast<const QLineEdit*>(w)) return e->text();
+  // A big text's box shows only its beginning; its text is the whole one.
+  if (auto* e = qobject_cast<const LargeTextBox*>(w)) return e->whole_qstring();
   if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return e->toPlainText();
   if (auto* e = qobject_cast<const QTextEdit*>(w)) return e->toPlainText();
   if (auto* e = qobject_cast<const QsciScintilla*>(w)) return e->text();

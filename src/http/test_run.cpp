@@ -108,7 +108,14 @@ RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipSe
     record.result_text = decode_body_text(record.response_body, record.returned_headers, &out.charset);
     if (page.usc2) record.result_text = codec::js_unescape(record.result_text);
   }
-  out.result_text = record.result_text;
+  if (body_as_text) {
+    // The caller takes the text; the record keeps neither it nor the body it was decoded from.
+    out.result_text = std::move(record.result_text);
+    record.result_text.clear();
+    Bytes().swap(record.response_body);
+  } else {
+    out.result_text = record.result_text;
+  }
   out.returned_cookie = record.returned_cookie;
   out.returned_headers = record.returned_headers;
   return out;

@@ -36,8 +36,8 @@ struct RunOutcome {
 };
 
 // Runs the page's request into record (which keeps what the engine does not overwrite). With
-// body_as_text, a body that needs no decoding is moved into the outcome instead (see RunOutcome::body)
-// and record keeps neither it nor the result text.
+// body_as_text, a body that needs no decoding is moved into the outcome instead (see RunOutcome::body),
+// a decoded text is moved to result_text, and record keeps neither the body nor the result text.
 RunOutcome run_request(const RequestPage& page, RequestSpec& record, app::GzipService* gzip = nullptr,
                        const std::atomic<bool>* cancel = nullptr, bool body_as_text = false);
 

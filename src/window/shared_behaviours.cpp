@@ -3,11 +3,17 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
+#include <cstring>
+#include <string_view>
 
 #include "codec/qt_text.h"
 #include "foundation/controls.h"
+#include "foundation/large_text_box.h"
+#include "json/json_editor.h"
+#include "json/text_blocks.h"
 
 namespace app {
 
@@ -45,12 +51,63 @@ class SelectAllFilter : public QObject {
   }
 };
 
+// Program text as UTF-8 with line breaks as a multi-line box gives them ("\n" for CR LF).
+QByteArray multiline_utf8(const Text& gbk) {
+  QByteArray out;
+  out.reserve(static_cast<qsizetype>(gbk.size() + gbk.size() / 2));
+  bool cr = false;  // a piece ended in CR: whether it is dropped depends on the next piece
+  json::utf8_from_gbk(gbk, [&](std::string_view piece) {
+    if (cr && (piece.empty() || piece.front() != '\n')) out.append('\r');
+    cr = false;
+    while (!piece.empty()) {
+      const void* at = std::memchr(piece.data(), '\r', piece.size());
+      if (!at) {
+        out.append(piece.data(), static_cast<qsizetype>(piece.size()));
+        break;
+      }
+      const std::size_t n = static_cast<std::size_t>(static_cast<const char*>(at) - piece.data());
+      out.append(piece.data(), static_cast<qsizetype>(n));
+      if (n + 1 == piece.size()) {
+        cr = true;
+      } else if (piece[n + 1] != '\n') {
+        out.append('\r');
+      }
+      piece.remove_prefix(n + 1);
+    }
+  });
+  if (cr) out.append('\r');
+  out.squeeze();  // the room reserved for characters that grew is given back
+  return out;
+}
+
+// A big answer goes on converted off the window thread: the JSON editor takes UTF-8 (which it
+// reads in off the window thread too), the other boxes a QString.
+void send_whole(LargeTextBox* from, QWidget* to) {
+  const QPointer<QWidget> target(to);
+  if (qobject_cast<json::JsonEditor*>(to)) {
+    from->with_whole([target](const Text& whole) -> LargeTextBox::Then {
+      QByteArray utf8 = multiline_utf8(whole);
+      return [target, utf8 = std::move(utf8)] {
+        if (auto* editor = qobject_cast<json::JsonEditor*>(target.data())) editor->show_utf8(utf8);
+      };
+    });
+    return;
+  }
+  from->with_whole([target](const Text& whole) -> LargeTextBox::Then {
+    QString text = codec::to_multiline(whole);
+    return [target, text = std::move(text)] { set_control_text(target.data(), text); };
+  });
+}
+
 void connect_send_to(QWidget* window, const char* button, const char* target, int nav_page, int regex_page) {
   auto* b = find_control<QPushButton>(window, button);
   if (!b) return;
   QObject::connect(b, &QPushButton::clicked, window, [=] {
     QWidget* source = find_control(window, "编辑框_请求结果");
-    set_control_text(find_control(window, target), control_text(source));
+    QWidget* to = find_control(window, target);
+    auto* big = qobject_cast<LargeTextBox*>(source);
+    if (big && big->previewing()) send_whole(big, to);
+    else set_control_text(to, control_text(source));
     select_page(find_control<QTabWidget>(window, "高级选择夹_总导航"), nav_page);
     if (regex_page >= 0) select_page(find_control<QTabWidget>(window, "正则_选择夹"), regex_page);
   });

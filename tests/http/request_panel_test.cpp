@@ -22,6 +22,7 @@
 #include <mutex>
 
 #include "codec/qt_text.h"
+#include "foundation/large_text_box.h"
 #include "foundation/settings.h"
 #include "http/request_panel.h"
 #include "loopback.h"
@@ -133,6 +134,45 @@ TEST_F(RequestPanel, WaitEndsAtTheTimeOutAndResultsArriveLater) {
   }
   cv.notify_all();
   EXPECT_TRUE(process_until([&] { return box("编辑框_请求结果") == "late answer"; }));
+}
+
+// An answer too big to lay out is shown by its beginning, with a notice, while the whole of it is
+// what the box gives, what re-decoding works on (the escapes at its very end too) and what the
+// clear button drops.
+TEST_F(RequestPanel, BigAnswerIsKeptWholeBehindItsBeginning) {
+  std::string body = "{\"list\":[";
+  while (body.size() <= app::LargeTextBox::kShownWhole) body += "{\"名称\":\"墨衡\",\"k\":\"\\u4e2d\"},";
+  body += "\"end \\u6587\"]}";
+  http_test::RawServer server([&](const std::string&, int) {
+    return ok(body, "Content-Type: application/json; charset=utf-8\r\n");
+  });
+  set_line("编辑框_请求地址", QString::fromStdString(server.base() + "/big"));
+  set_line("编辑框_超时时间", "0");
+  click("按钮_测试");
+  auto* result = get<app::LargeTextBox>("编辑框_请求结果");
+  auto* notice = get<QLabel>("标签_结果提示");
+  ASSERT_TRUE(result->previewing());
+  EXPECT_TRUE(result->isReadOnly());
+  EXPECT_LE(box("编辑框_请求结果").size(), static_cast<qsizetype>(app::LargeTextBox::kPreview));
+  EXPECT_FALSE(notice->isHidden());
+  // The size of the program's text, as the page counts text lengths (GBK bytes).
+  EXPECT_TRUE(notice->text().startsWith(QStringLiteral("结果共 899.9 KB"))) << notice->text().toStdString();
+  EXPECT_TRUE(app::control_text(result) == QString::fromUtf8(body));
+
+  auto* usc2 = get<QCheckBox>("选择框_USC2解码");
+  usc2->click();
+  EXPECT_FALSE(usc2->isEnabled());  // no second re-decoding while the first works
+  ASSERT_TRUE(process_until([&] { return !result->busy(); }));
+  EXPECT_TRUE(usc2->isEnabled());
+  const QString decoded = app::control_text(result);
+  EXPECT_TRUE(decoded.endsWith(QStringLiteral("\"end 文\"]}")));
+  EXPECT_FALSE(decoded.contains(QStringLiteral("\\u")));
+  EXPECT_TRUE(result->previewing());
+
+  click("按钮_清空");
+  EXPECT_FALSE(result->previewing());
+  EXPECT_TRUE(notice->isHidden());
+  EXPECT_EQ(app::control_text(result), QString());
 }
 
 TEST_F(RequestPanel, ClosingThePageDuringTheWaitEndsTheRun) {

@@ -4,6 +4,7 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +15,7 @@
 
 #include "codec/qt_text.h"
 #include "foundation/controls.h"
+#include "foundation/large_text_box.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/snippet.h"
@@ -21,6 +23,7 @@
 #include "services/services.h"
 #include "support/started_window.h"
 #include "window/main_window.h"
+#include "json/json_editor.h"
 
 using testing_support::RecordingUiHost;
 
@@ -148,6 +151,39 @@ TEST_F(WindowTest, SendToButtonsReplaceTheTargetAndSwitchPages) {
   control<QPushButton>("按钮_发送到字符串")->click();
   EXPECT_EQ(app::control_text(control("编辑框_编码前")), QStringLiteral("{\"a\":1}"));
   EXPECT_EQ(nav->currentIndex(), 4);
+}
+
+// A big answer is shown only in part, yet each page it is sent to gets all of it, line breaks as a
+// multi-line box gives them: CR LF as one break (also where the text is converted in pieces and a
+// pair falls across two of them), a lone CR kept.
+TEST_F(WindowTest, SendToButtonsSendTheWholeOfABigAnswer) {
+  start();
+  auto* result = control<app::LargeTextBox>("编辑框_请求结果");
+  auto* json_editor = control<json::JsonEditor>("编辑框_Json");
+  Text big = Text(65535, 'a') + "\r\n" + codec::gbk("中文 \"x\" ") + "\r";
+  while (big.size() <= app::LargeTextBox::kShownWhole) big += codec::gbk("{\"名称\":\"墨衡\"}\r\n");
+  big += "\rtail\r";
+  result->show_text(big);
+  ASSERT_TRUE(result->previewing());
+  const QString whole = codec::to_multiline(big);
+  ASSERT_TRUE(whole.contains(QStringLiteral("\"x\" \r{")) && whole.endsWith(QStringLiteral("\rtail\r")));
+
+  control<QPushButton>("按钮_发送到Json")->click();
+  EXPECT_EQ(control<QTabWidget>("高级选择夹_总导航")->currentIndex(), 3);
+  auto settled = [&] {
+    QElapsedTimer t;
+    t.start();
+    while ((result->busy() || json_editor->filling()) && t.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return !result->busy() && !json_editor->filling();
+  };
+  ASSERT_TRUE(settled());
+  EXPECT_TRUE(json_editor->full_text() == whole);
+
+  control<QPushButton>("按钮_发送到字符串")->click();
+  ASSERT_TRUE(settled());
+  QPlainTextEdit same;  // a plain box reads a lone CR as a line break, whatever the text's size
+  same.setPlainText(whole);
+  EXPECT_TRUE(app::control_text(control("编辑框_编码前")) == same.toPlainText());
 }
 
 TEST_F(WindowTest, ResourceLinksOpenTheirAddresses) {
