@@ -592,17 +592,18 @@ ByteView view_of(const Text& t) { return {reinterpret_cast<const unsigned char*>
 
 // The plaintext bytes of a data text: its UTF-8 form, which for ASCII text is the text itself.
 struct Utf8Data {
-  Bytes converted;
+  std::string converted;
   ByteView bytes;
   explicit Utf8Data(const Text& text) {
     if (all_ascii(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
       bytes = view_of(text);
     } else {
-      const std::string utf8 = codec::units::gbk_to_utf8(text);
-      converted.assign(utf8.begin(), utf8.end());
-      bytes = converted;
+      converted = codec::units::gbk_to_utf8(text);
+      bytes = view_of(converted);
     }
   }
+  // True when the bytes are the text's own (it must outlive them).
+  bool borrowed() const { return converted.empty(); }
 };
 
 constexpr unsigned char kSaltMarker[8] = {'S', 'a', 'l', 't', 'e', 'd', '_', '_'};
@@ -784,9 +785,9 @@ bool decrypt_held(const CipherCall& call, Text& data, bool& ascii, Text& error) 
   return true;
 }
 
-// The plaintext of a data text (its UTF-8 bytes) encrypted under key and IV, or under a passphrase
+// Plaintext bytes (a data text's UTF-8 form) encrypted under key and IV, or under a passphrase
 // and a salt given or drawn here, and handed to `sink` a slice at a time (see encrypt_stream).
-bool encrypt_text(const CipherCall& call, const unsigned char* given_salt, const Text& data, Text& error,
+bool encrypt_plain(const CipherCall& call, const unsigned char* given_salt, ByteView plaintext, Text& error,
                   const std::function<void(const Bytes&)>& sink) {
   WordBytes key, iv;
   unsigned char header[16];
@@ -806,8 +807,7 @@ bool encrypt_text(const CipherCall& call, const unsigned char* given_salt, const
     key = key_material_from_text(call.key, call.key_is_hex);
     iv = key_material_from_text(call.iv, call.iv_is_hex);
   }
-  const Utf8Data plain(data);
-  return encrypt_stream(call.algorithm, key, iv, call.mode, call.padding, head, plain.bytes, error, sink);
+  return encrypt_stream(call.algorithm, key, iv, call.mode, call.padding, head, plaintext, error, sink);
 }
 
 // The Base64 of an encryption as one text, reserved once for all of it.
@@ -816,7 +816,9 @@ CryptoResult encrypt_to_text(const CipherCall& call, const unsigned char* salt, 
   // Room for UTF-8 half as long again as the GBK text (Chinese text), the header and the padding;
   // large pages, since faulting in a big result by small ones costs more than encrypting it.
   json::reserve_large(out, (data.size() + data.size() / 2 + 2 * 16 + 2) / 3 * 4);
-  if (!encrypt_text(call, salt, data, error, [&out](const Bytes& slice) { out += codec::base64_encode(slice); })) {
+  const Utf8Data plain(data);
+  if (!encrypt_plain(call, salt, plain.bytes, error,
+                    [&out](const Bytes& slice) { out += codec::base64_encode(slice); })) {
     return CryptoResult::fail(error);
   }
   return {std::move(out), {}};
@@ -912,7 +914,10 @@ CryptoResult run_cipher(Algorithm algorithm, Direction direction, const Text& da
 
 bool run_cipher_to(const CipherCall& call, Text data, Text& error, const PieceSink& write) {
   if (call.direction == Direction::Encrypt) {
-    return encrypt_text(call, nullptr, data, error,
+    const Utf8Data plain(data);
+    // The text is not needed once it was converted: big input is held once, not twice.
+    if (!plain.borrowed()) Text().swap(data);
+    return encrypt_plain(call, nullptr, plain.bytes, error,
                         [&write](const Bytes& slice) { write(codec::base64_encode(slice), true); });
   }
   bool ascii = true;
