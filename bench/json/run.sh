@@ -90,7 +90,8 @@ PY
 
 echo
 echo "== the JSON page in the window, end to end (offscreen)"
-QT_QPA_PLATFORM=offscreen "$build/bench/json/bench_json_window" 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$build/bench/json/bench_json_window" $((50 * 1024 * 1024)) 2>/dev/null
+QT_QPA_PLATFORM=offscreen "$build/bench/json/bench_json_window" $((50 * 1024 * 1024)) lines 2>/dev/null
 
 echo
 echo "== in-memory micro-benchmarks (the reader alone, no process, no conversion)"

@@ -580,14 +580,18 @@ void JsonDocument::feed_bytes(const char* p, std::size_t size) {
   }
 }
 
-bool JsonDocument::parse_bytes(const char* data, std::size_t size) {
+void JsonDocument::start_reading(std::size_t size_hint) {
   clear();
   // Names and values are never longer than the text they come from, so the buffer is reserved
   // once; pages it never writes cost nothing.
-  table_->texts_.reserve(size + 64);
-  advise_large_pages(table_->texts_.data(), size + 64);
+  table_->texts_.reserve(size_hint + 64);
+  advise_large_pages(table_->texts_.data(), size_hint + 64);
+}
+
+bool JsonDocument::parse_bytes(const char* data, std::size_t size) {
+  start_reading(size);
   feed_bytes(data, size);
-  return node_count() > 1 && error_ == Error::none;
+  return read_result();
 }
 
 Text JsonDocument::indent_text(int n) {

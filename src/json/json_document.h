@@ -164,6 +164,10 @@ class JsonDocument {
     return parse_bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   bool parse_bytes(const char* data, std::size_t size);
+  // The same in parts: start_reading (clears; size_hint is the text's length when known), then
+  // feed_bytes for every part (parts may be cut anywhere), then parse's answer from read_result.
+  void start_reading(std::size_t size_hint);
+  bool read_result() const { return node_count() > 1 && error_ == Error::none; }
   // Continues reading where the last feed stopped (inside a string, a container, a character, ...).
   void feed_bytes(const Bytes& bytes) { feed_bytes(reinterpret_cast<const char*>(bytes.data()), bytes.size()); }
   void feed_bytes(const char* data, std::size_t size);

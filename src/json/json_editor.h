@@ -2,12 +2,17 @@
 // The JSON page's editor. Texts of tens of megabytes, often one line, must appear and repaint at
 // once: a big text is read into a fresh document off the window thread (the editor's loader) and
 // swapped in whole, and a line of more than kLongLine bytes is shown in pieces (the editor then
-// reads only), while the whole text is kept for every operation, copy and send. The line-number
-// margin grows with the line count.
+// reads only). The text is held once, in the document: where a long line was cut for showing, the
+// cuts are remembered, so every operation, copy and send still gets the whole text. The
+// line-number margin grows with the line count.
 #include <Qsci/qsciscintilla.h>
 
 #include <QByteArray>
 #include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "json/background.h"
 
@@ -24,6 +29,31 @@ class JsonEditor : public QsciScintilla {
   static constexpr qsizetype kAtOnce = 1 << 20;
 
   explicit JsonEditor(QWidget* parent = nullptr);
+  ~JsonEditor() override;
+
+  // The whole text, readable off the window thread without a copy: its parts, joined in order, are
+  // the text in UTF-8. While a snapshot lives the editor reads only and its document stays as it
+  // is (a new text goes into a new document); dropping the snapshot, on any thread, lets it go.
+  class Snapshot {
+   public:
+    const std::vector<std::string_view>& parts() const { return parts_; }
+    std::size_t size() const { return size_; }
+    // The text in one piece, for work that needs it whole.
+    std::string joined() const;
+    void reset() {
+      parts_.clear();
+      size_ = 0;
+      hold_.reset();
+    }
+
+   private:
+    friend class JsonEditor;
+    std::vector<std::string_view> parts_;
+    std::size_t size_ = 0;
+    std::shared_ptr<void> hold_;
+  };
+  // Called on the window thread, when no text is being read in.
+  Snapshot snapshot();
 
   // Replaces the text (also what "send to" and the other pages do).
   void setText(const QString& text) override;
@@ -46,16 +76,26 @@ class JsonEditor : public QsciScintilla {
 
  private:
   struct Filled;
+  struct Shared;
   void show_at_once(const QByteArray& utf8);
   void fill_in_background(QByteArray utf8, QString text);
   void swap_in(Filled filled);
-  void finish(bool preview, QByteArray full);
+  void adopt_document(void* document, bool plain);
+  void finish(bool preview, std::vector<qsizetype> cuts);
   void fit_line_number_margin();
   void set_filling(bool filling);
+  void update_read_only();
 
-  QByteArray full_;
+  // Where the shown document has a line end that is not in the text (a long line cut for showing).
+  std::vector<qsizetype> cuts_;
   bool preview_ = false;
   bool filling_ = false;
+  // The document shown is kept without styles and fold marks; the editor's own fold setting then
+  // waits in plain_fold_ for the next document.
+  bool plain_ = false;
+  std::string plain_fold_ = "1";
+  // Snapshots alive; reached from other threads only through Shared.
+  std::shared_ptr<Shared> shared_;
   unsigned generation_ = 0;
   json::Background background_;  // qualified: QsciScintilla has a marker named Background
 };

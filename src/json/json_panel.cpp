@@ -9,6 +9,7 @@
 #include <QSplitter>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <functional>
 #include <optional>
 
 #ifdef __GLIBC__
@@ -16,8 +17,10 @@
 #endif
 
 #include "codec/qt_text.h"
+#include "codec/unicode_units.h"
 #include "foundation/snippet.h"
 #include "foundation/ui_host.h"
+#include "json/big_buffer.h"
 #include "json/json_compress.h"
 #include "json/json_document.h"
 #include "json/json_editor.h"
@@ -43,32 +46,33 @@ QPushButton* make_button(QWidget* parent, const char* name, const char* caption)
   return b;
 }
 
-std::string_view view(const QByteArray& bytes) { return {bytes.constData(), static_cast<std::size_t>(bytes.size())}; }
+// Hands the editor's text to `sink` as GBK pieces that end between characters, then lets the
+// snapshot go: the text is read where the editor holds it, never copied whole.
+void for_each_gbk_piece(JsonEditor::Snapshot& source, const std::function<void(std::string_view)>& sink) {
+  GbkFromUtf8Parts gbk(sink);
+  for (std::string_view part : source.parts()) gbk.push(part);
+  gbk.finish();
+  source.reset();
+}
 
-QByteArray utf8_bytes(const Text& gbk) {
-  QByteArray out;
-  utf8_from_gbk(gbk, [&out](std::string_view piece) { out.append(piece.data(), static_cast<qsizetype>(piece.size())); });
-  return out;
+// The editor's whole text as GBK, in one piece.
+Text gbk_text(JsonEditor::Snapshot& source) {
+  Text text;
+  reserve_large(text, source.size());
+  for_each_gbk_piece(source, [&text](std::string_view piece) { text.append(piece); });
+  return text;
 }
 
 struct Loaded {
   JsonDocument doc;
   bool parsed = false;
-  TreeIndex tree;
+  std::vector<std::pair<int, JsonTreeModel::Listing>> listed;
 };
 
 struct Transformed {
   std::optional<QByteArray> text;  // UTF-8; nothing when the editor keeps its text
   bool too_deep = false;
 };
-
-// After work on a big text its copies are gone, but the allocator keeps their pages unless asked
-// to give them back; without that every operation would leave the window bigger.
-void give_back_memory() {
-#ifdef __GLIBC__
-  malloc_trim(0);
-#endif
-}
 
 const char* const kTooDeepMessage = "Json的对象和数组嵌套超过512层，已停止处理";
 
@@ -124,9 +128,7 @@ JsonPage::JsonPage(QWidget* page, app::PanelContext ctx)
   connect(format, &QPushButton::clicked, this, [this] { transform(kFormat); });
   connect(compress, &QPushButton::clicked, this, [this] { transform(kCompress); });
   connect(strip, &QPushButton::clicked, this, [this] { transform(kStrip); });
-  connect(copy, &QPushButton::clicked, this, [this] {
-    app::copy_snippet(ui_, gbk_from_utf8(view(editor_->full_utf8())), app::kJsonConstant);
-  });
+  connect(copy, &QPushButton::clicked, this, &JsonPage::copy);
   connect(clear, &QPushButton::clicked, this, [this] {
     editor_->clear();
     Text empty;
@@ -159,13 +161,12 @@ void JsonPage::load() {
   model_->clear();
   set_running(true);
   background_.run<Loaded>(
-      [utf8 = editor_->full_utf8()]() mutable {
+      [source = editor_->snapshot()]() mutable {
         Loaded r;
-        Text text = gbk_from_utf8(view(utf8));
-        utf8 = QByteArray();  // each copy goes as soon as the next one is made
-        r.parsed = r.doc.parse(text);
-        text = Text();
-        if (r.parsed) r.tree = build_tree_index(r.doc.nodes());
+        r.doc.start_reading(source.size());
+        for_each_gbk_piece(source, [&r](std::string_view piece) { r.doc.feed_bytes(piece.data(), piece.size()); });
+        r.parsed = r.doc.read_result();
+        if (r.parsed) r.listed = JsonTreeModel::first_listings(r.doc.nodes());
         return r;
       },
       [this](Loaded r) {
@@ -176,7 +177,7 @@ void JsonPage::load() {
         if (doc_.error() == JsonDocument::Error::too_deep) return refuse_deep_text();
         if (!r.parsed) return;
         tree_->setUpdatesEnabled(false);
-        model_->load(doc_.shared_nodes(), std::move(r.tree));
+        model_->load(doc_.shared_nodes(), std::move(r.listed));
         tree_->expand(model_->index(0, 0));
         tree_->setUpdatesEnabled(true);
       });
@@ -186,31 +187,41 @@ void JsonPage::transform(int which) {
   if (busy()) return;
   set_running(true);
   background_.run<Transformed>(
-      [utf8 = editor_->full_utf8(), which]() mutable {
+      [source = editor_->snapshot(), which]() mutable {
         Transformed r;
-        Text text = gbk_from_utf8(view(utf8));
-        utf8 = QByteArray();  // each copy goes as soon as the next one is made
-        Text result;
+        QByteArray out;
+        reserve_large(out, source.size() + (which == kFormat ? source.size() / 2 : 0) + 64);
+        // Results are made and turned into UTF-8 a piece at a time, straight into the editor's new text.
+        auto put = [&out](std::string_view gbk) {
+          utf8_from_gbk(gbk, [&out](std::string_view u) { out.append(u.data(), static_cast<qsizetype>(u.size())); });
+        };
         if (which == kFormat) {
-          auto formatted = JsonDocument::format(text);
-          if (!formatted) {
+          Formatter formatter;
+          Text piece_out;
+          bool ok = true;
+          for_each_gbk_piece(source, [&](std::string_view piece) {
+            if (!ok) return;
+            piece_out.clear();
+            ok = formatter.feed(piece, piece_out);
+            put(piece_out);
+          });
+          if (!ok) {
             r.too_deep = true;
             return r;
           }
-          result = std::move(*formatted);
         } else if (which == kCompress) {
-          Compressed compressed = compress_json(text);
+          Compressed compressed = compress_json(gbk_text(source));
           // A text the minifier rejects stays in the editor rather than being replaced by nothing.
           if (!compressed) {
             r.too_deep = compressed.error == Compressed::Error::too_deep;
             return r;
           }
-          result = std::move(compressed.text);
+          put(compressed.text);
+          compressed.text = Text();
         } else {
-          result = strip_escapes(text);
+          for_each_gbk_piece(source, [&](std::string_view piece) { put(strip_escapes(piece)); });
         }
-        text = Text();
-        r.text = utf8_bytes(result);
+        r.text = std::move(out);
         return r;
       },
       [this](Transformed r) {
@@ -219,6 +230,49 @@ void JsonPage::transform(int which) {
         set_running(false);
         if (r.too_deep) refuse_deep_text();
       });
+}
+
+void JsonPage::copy() {
+  if (busy()) return;
+  auto put_on_clipboard = [this](const QString& text) {
+    const app::SnippetMessages& m = app::kJsonConstant;
+    const bool copied = ui_.set_clipboard_text(text);
+    ui_.message_box(QString::fromUtf8(copied ? m.success_message : m.failure_message),
+                    QString::fromUtf8(copied ? m.success_title : m.failure_title), m.icon);
+  };
+  JsonEditor::Snapshot source = editor_->snapshot();
+  if (source.size() <= static_cast<std::size_t>(JsonEditor::kAtOnce)) {
+    return put_on_clipboard(codec::to_qstring(gbk_text(source)));
+  }
+  // Tens of megabytes take longer than a frame to convert: that is done off the window thread,
+  // and only the finished text goes to the clipboard.
+  set_running(true);
+  background_.run<QString>(
+      [source = std::move(source)]() mutable {
+        // Made a piece at a time, straight into the one string the clipboard will hold.
+        QString text;
+        text.reserve(static_cast<qsizetype>(source.size()));
+        for_each_gbk_piece(source, [&text](std::string_view gbk) {
+          const std::u16string units = codec::units::from_gbk(gbk);
+          text.append(reinterpret_cast<const QChar*>(units.data()), static_cast<qsizetype>(units.size()));
+        });
+        return text;
+      },
+                           [this, put_on_clipboard](QString text) {
+                             set_running(false);
+                             put_on_clipboard(text);
+                             text = QString();
+                             give_back_memory();
+                           });
+}
+
+void JsonPage::give_back_memory() {
+#ifdef __GLIBC__
+  // After work on a big text its copies are gone, but the allocator keeps their pages unless asked
+  // to give them back; without that every operation would leave the window bigger. Walking a heap
+  // of hundreds of megabytes takes a while, so it is done off the window thread.
+  background_.run<int>([] { return malloc_trim(0); }, [](int) {});
+#endif
 }
 
 void JsonPage::refuse_deep_text() {

@@ -35,9 +35,11 @@ class JsonPage : public QObject {
  private:
   void load();
   void transform(int which);
+  void copy();
   void set_running(bool running);
   void update_busy();
   void refuse_deep_text();
+  void give_back_memory();
 
   JsonEditor* editor_ = nullptr;
   QTreeView* tree_ = nullptr;

@@ -1,11 +1,15 @@
 #pragma once
 // The JSON page's tree: a read-only model over the document's node table (shared, not copied), so a
 // document of a million nodes loads at once and only the rows on screen are ever turned into text.
+// An item's children are listed when the view first asks for them, so a tree costs memory only for
+// the branches that were opened.
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <array>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 #include "json/json_document.h"
 #include "json/json_tree.h"
@@ -17,11 +21,18 @@ class JsonTreeModel : public QAbstractItemModel {
  public:
   explicit JsonTreeModel(QObject* parent = nullptr);
 
-  // Shows `nodes` (replacing what was shown) / shows nothing. The tree index may be built ahead,
-  // off the window thread.
+  // Shows `nodes` (replacing what was shown) / shows nothing.
   void load(std::shared_ptr<const NodeTable> nodes);
-  void load(std::shared_ptr<const NodeTable> nodes, TreeIndex tree);
   void clear();
+  // Lists the children of the top and of the first item ahead, off the window thread: those of the
+  // root of a big document are found by a walk over every node.
+  struct Listing {
+    std::vector<int> children;  // in node order
+    int parent = -1;            // the listed node's parent (-1: none)
+    int row = 0;                // the listed node's row
+  };
+  static std::vector<std::pair<int, Listing>> first_listings(const NodeTable& nodes);
+  void load(std::shared_ptr<const NodeTable> nodes, std::vector<std::pair<int, Listing>> listed);
 
   // The node behind an item (from 0), or -1.
   int node_of(const QModelIndex& index) const;
@@ -40,8 +51,13 @@ class JsonTreeModel : public QAbstractItemModel {
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
  private:
+  // The listing of `node` (-1: the top), made on first use; `parent` and `row` place the node.
+  const Listing& listing(int node, int parent, int row) const;
+  const Listing& listing_of(const QModelIndex& parent) const;
+  QModelIndex make_index(int row, int node, int parent) const;
+
   std::shared_ptr<const NodeTable> nodes_;
-  TreeIndex tree_;
+  mutable std::unordered_map<int, Listing> listed_;
   std::array<QIcon, 7> icons_;
 };
 

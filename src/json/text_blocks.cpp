@@ -1,5 +1,6 @@
 #include "json/text_blocks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -63,6 +64,39 @@ void for_each_gbk_piece(std::string_view text, bool utf8, const std::function<vo
     }
     text.remove_prefix(cut);
   }
+}
+
+void GbkFromUtf8Parts::push(std::string_view utf8) {
+  if (limit_ == 0) {
+    limit_ = kBlock;
+    pending_.reserve(kBlock + kBlock / 2);
+  }
+  while (!utf8.empty()) {
+    const std::size_t take = std::min(utf8.size(), limit_ - std::min(limit_, pending_.size()));
+    pending_.append(utf8.data(), take);
+    utf8.remove_prefix(take);
+    if (pending_.size() >= limit_) convert_to_last_cut();
+  }
+}
+
+void GbkFromUtf8Parts::convert_to_last_cut() {
+  auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
+  std::size_t cut = pending_.size() - 1;
+  while (cut > 0 && !(ascii(pending_[cut - 1]) && ascii(pending_[cut]))) --cut;
+  if (cut == 0) {
+    // No place to cut yet (a long run of other characters): gather more first.
+    limit_ *= 2;
+    return;
+  }
+  for_each_gbk_piece(std::string_view(pending_).substr(0, cut), true, sink_);
+  pending_.erase(0, cut);
+  limit_ = kBlock;
+}
+
+void GbkFromUtf8Parts::finish() {
+  for_each_gbk_piece(pending_, true, sink_);
+  pending_.clear();
+  limit_ = kBlock;
 }
 
 Text gbk_from_utf8(std::string_view utf8) {

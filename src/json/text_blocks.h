@@ -20,6 +20,25 @@ Text gbk_from_utf8(std::string_view utf8);
 // already and is only cut.
 void for_each_gbk_piece(std::string_view text, bool utf8, const std::function<void(std::string_view)>& sink);
 
+// UTF-8 that arrives in parts cut anywhere (even inside a character), converted to GBK text as
+// gbk_from_utf8 converts the whole: parts are gathered in a small buffer that is converted up to its
+// last place between two ASCII characters, where a conversion may be cut. The sink gets pieces that
+// end between characters.
+class GbkFromUtf8Parts {
+ public:
+  explicit GbkFromUtf8Parts(std::function<void(std::string_view)> sink) : sink_(std::move(sink)) {}
+  void push(std::string_view utf8);
+  // Converts what is left; call once, after the last part.
+  void finish();
+
+ private:
+  void convert_to_last_cut();
+
+  std::function<void(std::string_view)> sink_;
+  std::string pending_;
+  std::size_t limit_ = 0;
+};
+
 // GBK text to UTF-8, as codec::utf8 converts it, handed to `sink` in pieces of about a megabyte
 // that end between characters.
 void utf8_from_gbk(std::string_view gbk, const std::function<void(std::string_view)>& sink);

@@ -7,6 +7,7 @@
 #include "json/json_compress.h"
 #include "json/json_ops.h"
 #include "json/json_tree.h"
+#include "json/text_blocks.h"
 #include "script/script_engine.h"
 #include "script/transforms_lib.h"
 
@@ -62,6 +63,28 @@ TEST(JsonTree, IndexNestsByLevelInNodeOrder) {
   EXPECT_EQ(tree.child_count(2), 2);  // b holds its two elements
   EXPECT_EQ(tree.parent[4], 2);
   EXPECT_EQ(json::item_text(doc.nodes(), 2), "b:  [ 2 ]");
+}
+
+// The page reads the editor's text in parts that may end inside a character (the document's gap, a
+// long line's cuts); converted part by part it must give what converting the whole gives, also
+// where composing characters follow a cut and where no cut between ASCII characters comes for
+// longer than the converter's buffer.
+TEST(JsonOps, Utf8PartsCutAnywhereConvertLikeTheWhole) {
+  std::string text;
+  for (int i = 0; text.size() < 300000; ++i) {
+    text += "{\"名\":\"e\xCC\x81 caf\xC3\xA9 \xF0\x9F\x98\x80 " + std::to_string(i) + "\"},";
+    if (i == 500) {
+      for (int j = 0; j < 30000; ++j) text += "中文";  // 180 KB without two ASCII bytes in a row
+    }
+  }
+  const Text whole = json::gbk_from_utf8(text);
+  for (std::size_t step : {1u, 3u, 256u, 65535u, 65536u, 100001u}) {
+    Text joined;
+    json::GbkFromUtf8Parts parts([&joined](std::string_view piece) { joined.append(piece); });
+    for (std::size_t at = 0; at < text.size(); at += step) parts.push(std::string_view(text).substr(at, step));
+    parts.finish();
+    EXPECT_TRUE(joined == whole) << "parts of " << step << " bytes";
+  }
 }
 
 TEST(JsonOps, CleanPathBoxText) {

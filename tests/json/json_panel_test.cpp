@@ -13,6 +13,7 @@
 
 #include "codec/qt_text.h"
 #include "foundation/controls.h"
+#include "json/json_document.h"
 #include "json/json_editor.h"
 #include "json/json_ops.h"
 #include "json/json_panel.h"
@@ -108,6 +109,16 @@ TEST_F(JsonPanel, TreeModelIsConsistentAcrossLoadsAndClears) {
   type(R"({"a":{"b":[10,[20,{"c":null}]],"d":{}},"e":[],"f":"x"})");
   click("按钮_加载1");
   EXPECT_EQ(model()->rowCount(model()->index(0, 0)), 3);
+  // Every node's item, found from the node alone, sits where the view finds it.
+  const int nodes = services_->json().node_count();
+  ASSERT_EQ(nodes, 11);
+  for (int n = 0; n < nodes; ++n) {
+    const QModelIndex item = model()->index_of(n);
+    ASSERT_TRUE(item.isValid()) << n;
+    EXPECT_EQ(model()->node_of(item), n);
+    EXPECT_EQ(model()->index(item.row(), 0, item.parent()), item) << n;
+  }
+  EXPECT_FALSE(model()->index_of(nodes).isValid());
   type(R"([[1,2],[3]])");
   click("按钮_加载1");
   EXPECT_EQ(model()->rowCount(model()->index(0, 0)), 2);
@@ -222,12 +233,14 @@ TEST_F(JsonPanel, ALongLineIsShownInPiecesWhileEveryButtonUsesTheWholeText) {
   click("按钮_加载1");
   EXPECT_EQ(model()->rowCount(model()->index(0, 0)), 1);
 
-  // Formatted, the lines are short again: the text is shown as it is and can be edited.
+  // Formatted, the lines are short again: the text is shown as it is and can be edited. The page
+  // formats the text a piece at a time; the result is the whole text's.
   click("按钮_格式化代码1");
   EXPECT_FALSE(editor_->previewing());
   EXPECT_FALSE(editor_->isReadOnly());
   EXPECT_TRUE(notice->isHidden());
   EXPECT_TRUE(text().startsWith(QString::fromUtf8("{\r\n\t\"list\":\t[\r\n\t\t{\r\n\t\t\t\"名\":\t\"誠擺\",")));
+  EXPECT_TRUE(editor_->full_text() == codec::to_qstring(*json::JsonDocument::format(codec::from_qstring(whole))));
   click("按钮_压缩1");
   EXPECT_TRUE(editor_->previewing());
   EXPECT_EQ(editor_->full_text(), whole);
@@ -254,6 +267,36 @@ TEST_F(JsonPanel, ABigTextGoesInWhileTheWindowGoesOn) {
   // and it is edited like any other text
   editor_->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 0UL, " ");
   EXPECT_EQ(editor_->full_text().size(), QString::fromUtf8(big).size() + 1);
+}
+
+TEST_F(JsonPanel, ASnapshotReadsTheWholeTextInPlaceAndKeepsItsDocument) {
+  // A long line shown in pieces, and a text edited in its middle (the editor's buffer then has
+  // its gap there): the parts of a snapshot join to the whole text either way.
+  std::string line = "[";
+  while (line.size() < json::JsonEditor::kLongLine + 5000) line += "\"誠擺\",";
+  line += "1]";
+  put(QString::fromUtf8(line));
+  ASSERT_TRUE(editor_->previewing());
+  EXPECT_TRUE(editor_->snapshot().joined() == line);
+
+  std::string lines = "[";
+  for (int i = 0; i < 20000; ++i) lines += "\"项目\",\n";
+  lines += "1]";
+  put(QString::fromUtf8(lines));
+  editor_->SendScintilla(QsciScintillaBase::SCI_INSERTTEXT, 1000UL, "\"插入\",");
+  lines.insert(1000, "\"插入\",");
+  json::JsonEditor::Snapshot snapshot = editor_->snapshot();
+  EXPECT_GT(snapshot.parts().size(), 1u);
+  EXPECT_TRUE(snapshot.joined() == lines);
+
+  // While it lives the user cannot edit, and a new text goes into a new document: the snapshot
+  // still reads the old one.
+  EXPECT_TRUE(editor_->isReadOnly());
+  type("{\"new\":1}");
+  EXPECT_EQ(text(), "{\"new\":1}");
+  EXPECT_TRUE(snapshot.joined() == lines);
+  snapshot.reset();
+  EXPECT_FALSE(editor_->isReadOnly());
 }
 
 TEST_F(JsonPanel, LineNumberMarginFitsTheLineCount) {
