@@ -265,6 +265,36 @@ std::u16string from_gbk(std::string_view gbk) {
   return out;
 }
 
+size_t from_gbk_into(std::string_view gbk, char16_t* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+  const size_t n = gbk.size();
+  char16_t* o = out;
+  size_t i = 0;
+  while (i < n) {
+    const unsigned b = p[i];
+    if (b < 0x80) {
+      *o++ = static_cast<char16_t>(b);
+      ++i;
+    } else if (i + 1 < n && is_pair(b, p[i + 1])) {
+      *o++ = static_cast<char16_t>(kPairCodePoint[pair_slot(b, p[i + 1])]);
+      i += 2;
+    } else {
+      size_t len;
+      char32_t cp = code_point_at(gbk, i, len);
+      // A four-byte sequence gives at most two units, every shorter one a single unit.
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+        *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      } else {
+        *o++ = static_cast<char16_t>(cp);
+      }
+      i += len;
+    }
+  }
+  return static_cast<size_t>(o - out);
+}
+
 Text to_gbk(std::u16string_view units) {
   Text out;
   bool stable = true;
