@@ -6,9 +6,11 @@
 // thread, and the longest gap between ticks of a timer due every millisecond) and the peak memory. The server runs in a child process, so its
 // copy of the answer is not counted in the window's memory.
 //
-// Usage: bench_request_window [MEGABYTES] [json|html] [--grab DIR]
+// Usage: bench_request_window [MEGABYTES] [json|html] [--pages] [--grab DIR]
 //   json: one line of JSON records (sent on, loaded, formatted); html: many lines of markup (shown
-//   and sent on). --grab saves the request page and the JSON page as PNG files in DIR.
+//   and sent on). --pages sends the answer to the text page and encodes it in Base64, then to the
+//   regex page and lists the matches of \d+, instead of the JSON page's steps (peak memory is a
+//   high-water mark, so each run measures one path). --grab saves the pages shown as PNG files in DIR.
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -20,6 +22,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -27,6 +30,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -38,7 +42,9 @@
 #include <functional>
 #include <string>
 
+#include "codec/encoding_ops.h"
 #include "codec/qt_text.h"
+#include "foundation/large_text_box.h"
 #include "foundation/controls.h"
 #include "foundation/paths.h"
 #include "foundation/ui_host.h"
@@ -231,6 +237,60 @@ class FreezeWatch {
   qint64 longest_ = 0;
 };
 
+// The text and regex pages with the answer sent to them: "发送到字符串" and Base64 encoding,
+// "发送到正则" and a match listing every number. Returns the exit status.
+template <typename Step, typename Grab>
+int run_pages(app::MainWindow& window, Step& step, Grab& grab, const Server& server, double answer_mb,
+              double empty_window) {
+  auto* input = app::find_control<QPlainTextEdit>(&window, "编辑框_编码前");
+  auto* output = app::find_control<QPlainTextEdit>(&window, "编辑框_编码后");
+  auto* test_text = app::find_control<QPlainTextEdit>(&window, "正则_测试文本");
+  auto* expression = app::find_control<QPlainTextEdit>(&window, "正则_表达式");
+  auto* results = app::find_control<QTableView>(&window, "正则_结果");
+  if (!input || !output || !test_text || !expression || !results) {
+    std::fprintf(stderr, "a control of the text or regex page was not found\n");
+    return 1;
+  }
+  auto click = [&](const char* name) { app::find_control<QPushButton>(&window, name)->click(); };
+  double longest = 0;
+  auto barred = [&](const char* what, const std::function<void()>& act, QWidget* shown) {
+    longest = std::max(longest, step(what, act, shown));
+  };
+  barred("sent to the text page", [&] { click("按钮_发送到字符串"); }, input);
+  barred("Base64 encoded", [&] { click("Base64编码"); }, output);
+  grab("text_page.png");
+  const double text_growth = peak_mb() - empty_window;
+  expression->setPlainText(QStringLiteral("\\d+"));
+  barred("sent to the regex page", [&] { click("按钮_发送到正则"); }, test_text);
+  grab("regex_text.png");
+  barred("matched \\d+ and listed", [&] { click("正则_匹配"); }, results);
+  barred("match list scrolled to the end", [&] { results->scrollToBottom(); }, results);
+  grab("regex_matches.png");
+  const double peak = peak_mb();
+  const QString encoded = app::control_text(output);
+  std::printf("Base64 result: %lld characters; matches listed: %d\n", static_cast<long long>(encoded.size()),
+              results->model()->rowCount());
+  std::printf("peak memory %.0f MB; the empty window took %.0f MB; growth %.0f MB = %.1f x the answer\n", peak,
+              empty_window, peak - empty_window, (peak - empty_window) / answer_mb);
+  std::printf("bar: longest busy stretch while sent, encoded and matched %.1f ms (at most 100): %s\n", longest,
+              longest <= 100 ? "met" : "NOT MET");
+  // Held once encoded: the answer (shared by the three boxes) and its Base64 form, a third bigger.
+  std::printf("bar: growth once encoded %.0f MB = %.1f x the text held (at most 3): %s\n", text_growth,
+              text_growth / (answer_mb * 7 / 3), text_growth <= 3 * answer_mb * 7 / 3 ? "met" : "NOT MET");
+  // Checked after the figures: the button's result is that of the whole text, the regex page holds all of it.
+  const bool fast = app::find_control<QCheckBox>(&window, "选择框_极速")->isChecked();
+  auto* big_input = qobject_cast<app::LargeTextBox*>(input);
+  const Text source = big_input ? big_input->whole_text() : codec::from_multiline(input->toPlainText());
+  const bool right =
+      encoded == codec::to_multiline(codec::encoding_output(codec::EncodingButton::Base64Encode, source, fast));
+  std::printf("the Base64 result is that of the whole answer: %s\n", right ? "yes" : "NO");
+  const QByteArray held = app::control_text(test_text).toUtf8();
+  const bool whole = static_cast<std::size_t>(held.size()) == server.size &&
+                     fnv1a(held.constData(), static_cast<std::size_t>(held.size())) == server.hash;
+  std::printf("the regex page holds the whole answer: %s\n", whole ? "yes" : "NO");
+  return whole && right ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -238,9 +298,11 @@ int main(int argc, char** argv) {
   std::size_t megabytes = 50;
   bool json = true;
   QString grab_dir;
+  bool pages = false;
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "json") == 0) json = true;
     else if (std::strcmp(argv[i], "html") == 0) json = false;
+    else if (std::strcmp(argv[i], "--pages") == 0) pages = true;
     else if (std::strcmp(argv[i], "--grab") == 0 && i + 1 < argc) grab_dir = QString::fromLocal8Bit(argv[++i]);
     else megabytes = std::strtoull(argv[i], nullptr, 10);
   }
@@ -278,11 +340,13 @@ int main(int argc, char** argv) {
 
   // Done when neither the result box (which may work on its whole text off the window thread and
   // says so in its "busy" property) nor the JSON page is busy.
-  auto idle = [&] { return !result->property("busy").toBool() && !page->busy(); };
+  // The text page's buttons are disabled while it converts.
+  auto* base64 = app::find_control<QPushButton>(&window, "Base64编码");
+  auto idle = [&] { return !result->property("busy").toBool() && !page->busy() && (!base64 || base64->isEnabled()); };
   FreezeWatch watch;
   BusyWatch busy;
   double longest_stretch = 0;  // over the steps the window's bar is about
-  auto step = [&](const char* what, const std::function<void()>& act, QWidget* shown, bool barred = true) {
+  auto step = [&](const char* what, const std::function<void()>& act, QWidget* shown, bool barred = true) -> double {
     watch.start();
     busy.start();
     QElapsedTimer t;
@@ -298,6 +362,7 @@ int main(int argc, char** argv) {
     std::printf("%-34s %9.1f ms   longest busy stretch %7.1f ms cpu   longest timer gap %7.1f ms   peak so far %5.0f MB\n",
                 what, ms, event, gap, peak_mb());
     std::fflush(stdout);
+    return event;
   };
   auto click = [&](const char* name) { app::find_control<QPushButton>(&window, name)->click(); };
   auto grab = [&](const char* name) {
@@ -313,6 +378,7 @@ int main(int argc, char** argv) {
   step("result box repainted", [] {}, result);
   const double shown_growth = peak_mb() - empty_window;
   grab("request_page.png");
+  if (pages) return run_pages(window, step, grab, server, answer_mb, empty_window);
   step("sent to the JSON page", [&] { click("按钮_发送到Json"); }, editor);
   const double sent_growth = peak_mb() - empty_window;
   grab("json_page.png");

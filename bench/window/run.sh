@@ -2,8 +2,9 @@
 # The window, offscreen. Start-up: the median of 15 starts; the goal is under 300 ms. Then the
 # request page with a 50 MB answer from a loopback server the benchmark starts, end to end: shown,
 # sent to the JSON page, loaded into the tree and formatted (one line of JSON), and shown and sent
-# (many lines of markup); each step's time, the window thread's longest busy stretch and the peak
-# memory, then the bars (no stretch over 100 ms; growth at most three times the text held).
+# (many lines of markup), and sent to the text page (Base64) and the regex page (matched); each
+# step's time, the window thread's longest busy stretch and the peak memory, then the bars (no
+# stretch over 100 ms; growth at most three times the text held).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build="${MOHENG_BENCH_BUILD:-build-bench}"
@@ -16,4 +17,11 @@ for shape in json html; do
   echo
   echo "== the request page with a 50 MB answer ($shape), end to end (offscreen)"
   QT_QPA_PLATFORM=offscreen "$build/bench/window/bench_request_window" 50 "$shape" 2>/dev/null
+done
+# The same answers sent to the text page (Base64 encoded) and the regex page (every number matched),
+# each in a process of its own since peak memory is a high-water mark.
+for shape in json html; do
+  echo
+  echo "== the text and regex pages with a 50 MB answer ($shape), end to end (offscreen)"
+  QT_QPA_PLATFORM=offscreen "$build/bench/window/bench_request_window" 50 "$shape" --pages 2>/dev/null
 done

@@ -140,19 +140,6 @@ int g_stdout_error = 0;
 
 constexpr std::size_t kPiece = std::size_t{1} << 20;
 
-// Where the piece of a GBK text that starts at `at` ends: after the last byte below 0x30 within
-// kPiece bytes (no byte of a longer character is that low), else at the first character boundary
-// past kPiece.
-std::size_t piece_end(std::string_view text, std::size_t at) {
-  if (text.size() - at <= kPiece) return text.size();
-  for (std::size_t k = at + kPiece; k > at; --k) {
-    if (static_cast<unsigned char>(text[k - 1]) < 0x30) return k;
-  }
-  std::size_t k = at;
-  while (k < at + kPiece) k += codec::char_length(text, k);
-  return std::min(k, text.size());
-}
-
 }  // namespace
 
 void write_stdout(std::string_view bytes) {
@@ -183,21 +170,24 @@ bool finish_stdout() {
   return false;
 }
 
-void write_output(const Io& io, const Text& text) {
+void write_text(const Io& io, std::string_view text) {
   if (io.gbk) {
     write_stdout(text);
-  } else if (text.size() <= kPiece) {
-    write_stdout(codec::utf8(text));
-  } else {
-    // Converted a piece at a time into one reused buffer, so a big result is never held twice.
-    std::string utf8;
-    for (std::size_t at = 0; at < text.size();) {
-      const std::size_t end = piece_end(text, at);
-      codec::units::gbk_to_utf8(std::string_view(text).substr(at, end - at), utf8);
-      write_stdout(utf8);
-      at = end;
-    }
+    return;
   }
+  // Converted a piece at a time into one buffer kept for the process: a result written in many small
+  // pieces would otherwise take fresh memory for each.
+  static std::string utf8;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = codec::low_byte_piece_end(text, at, kPiece);
+    codec::units::gbk_to_utf8(text.substr(at, end - at), utf8);
+    write_stdout(utf8);
+    at = end;
+  }
+}
+
+void write_output(const Io& io, const Text& text) {
+  write_text(io, text);
   flush_stdout();
 }
 

@@ -71,6 +71,9 @@ bool finish_stdout();
 
 // Writes a GBK result to standard output (as UTF-8 unless --gbk), nothing added.
 void write_output(const Io& io, const Text& text);
+// The same for one piece of a result, left in the output buffer: a result written in pieces must be
+// cut between characters.
+void write_text(const Io& io, std::string_view text);
 // Writes a part "== NAME", LF, the text, LF.
 void write_part(const Io& io, const std::string& name, const Text& text);
 // One row of cells: TAB between, LF at the end; backslash, TAB, CR and LF escaped in cells.

@@ -1,5 +1,9 @@
 // The crypto pages' buttons on the command line: the same core calls, the same texts.
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <optional>
@@ -7,6 +11,8 @@
 
 #include "cli/cli_common.h"
 #include "cli/commands.h"
+#include "codec/qt_text.h"
+#include "crypto/cipher.h"
 #include "crypto/crypto_actions.h"
 #include "crypto/crypto_codegen.h"
 #include "foundation/snippet.h"
@@ -30,7 +36,8 @@ constexpr const char* kCipherHelp =
     "  precise --item ITEM (--key K [--iv V] | --passphrase P) [--decrypt] [--data-hex] [--key-hex]\n"
     "          [--iv-hex] [--result-hex]\n"
     "                  the precise group's operation on the input (ITEM e.g. AES/#Mode_CBC/#Pkcs7Padding)\n"
-    "A failure of the cipher engine exits 1 with its reason on standard error.\n";
+    "A failure of the cipher engine exits 1 with its reason on standard error (should it fail part of\n"
+    "the way through an encryption, what was printed before is incomplete).\n";
 
 constexpr const char* kCodegenHelp =
     "Usage: moheng-cli codegen cipher COMMAND\n"
@@ -128,27 +135,56 @@ void precise_keys(const KeyOptions& keys, crypto::PreciseRequest& r) {
   r.iv = optional_text(keys.iv);
 }
 
+// The data of a cipher call, read as read_input reads it but kept where its bytes already are the
+// text (bytes under --gbk, or UTF-8 that is plain ASCII), so that big input is held once.
+Text cipher_input(const Io& io) {
+  if (io.text) return read_input(io);
+  RawInput input;
+  if (!input.read_stdin()) {
+    std::fprintf(stderr, "moheng-cli: cannot read standard input: %s\n", std::strerror(errno));
+    std::exit(1);
+  }
+  const std::string_view bytes = input.view();
+  if (io.gbk || std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return input.take();
+  }
+  return codec::gbk(bytes);
+}
+
 int one_call(crypto::Direction direction, std::vector<std::string> raw) {
   Args args(std::move(raw));
   const Io io = take_io_options(args);
-  crypto::Algorithm algorithm;
-  int mode = 0, padding = 0;
+  crypto::CipherCall call;
+  call.direction = direction;
   std::string error;
-  if (!algorithm_option(args, algorithm, error) || !index_option(args, "--mode", mode, error) ||
-      !index_option(args, "--padding", padding, error)) {
+  if (!algorithm_option(args, call.algorithm, error) || !index_option(args, "--mode", call.mode, error) ||
+      !index_option(args, "--padding", call.padding, error)) {
     return usage_error(error);
   }
   const KeyOptions keys = key_options(args);
-  const bool hex_key = args.flag("--hex-key"), hex_iv = args.flag("--hex-iv");
+  call.key_is_hex = args.flag("--hex-key");
+  call.iv_is_hex = args.flag("--hex-iv");
   if (auto e = leftovers(args); !e.empty()) return usage_error(e);
   if (auto e = keys.problem(); !e.empty()) return usage_error(e);
-  const Text data = read_input(io);
   if (keys.passphrase) {
-    return print_result(io, crypto::run_passphrase_cipher(algorithm, direction, data, option_text(*keys.passphrase), mode,
-                                                  padding));
+    call.passphrase = option_text(*keys.passphrase);
+  } else {
+    call.key = option_text(*keys.key);
+    call.iv = optional_text(keys.iv);
   }
-  return print_result(io, crypto::run_cipher(algorithm, direction, data, option_text(*keys.key), optional_text(keys.iv), mode,
-                                     padding, hex_key, hex_iv));
+  // The result goes out as it is made: ASCII (all of the Base64, and most plaintexts) needs no
+  // conversion on its way.
+  Text failure;
+  const bool ok = crypto::run_cipher_to(call, cipher_input(io), failure, [&io](const Text& piece, bool ascii) {
+    if (ascii) {
+      write_stdout(piece);
+    } else {
+      write_output(io, piece);
+    }
+  });
+  if (!ok) return fail(failure);
+  flush_stdout();
+  return 0;
 }
 
 int search(std::vector<std::string> raw) {

@@ -110,7 +110,9 @@ int run_text(std::vector<std::string> raw) {
   }
   Text input = read_input(io);
   if (!io.gbk) input = as_box_text(std::move(input));
-  write_output(io, codec::encoding_output(button->id, input, fast, io.gbk));
+  // The lines go to the output as they are made: the hexadecimal lines alone reach twice the input.
+  codec::write_encoding_output(button->id, input, fast, io.gbk, [&io](std::string_view piece) { write_text(io, piece); });
+  flush_stdout();
   return 0;
 }
 

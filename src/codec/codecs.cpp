@@ -5,6 +5,7 @@
 
 #include "codec/gbk_walk.h"
 #include "codec/unicode_units.h"
+#include "codec/utf8_step.h"
 
 namespace codec {
 namespace {
@@ -88,9 +89,10 @@ void encode_groups(const unsigned char* in, size_t n, char* out) {
   }
 }
 
-std::u16string units_of(const Bytes& utf16, bool stop_at_zero) {
+std::u16string units_of(std::string_view bytes, bool stop_at_zero) {
+  const auto* utf16 = reinterpret_cast<const unsigned char*>(bytes.data());
   std::u16string u;
-  const size_t n = utf16.size() / 2;
+  const size_t n = bytes.size() / 2;
   u.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     const char16_t c = static_cast<char16_t>(utf16[2 * i] | (utf16[2 * i + 1] << 8));
@@ -107,6 +109,35 @@ void append_units(Bytes& out, std::u16string_view u) {
     out[base + 2 * i] = static_cast<unsigned char>(u[i] & 0xFF);
     out[base + 2 * i + 1] = static_cast<unsigned char>(u[i] >> 8);
   }
+}
+
+// Two upper-case digits for every byte, so a byte is written with one look-up.
+const std::array<uint16_t, 256>& hex_pairs() {
+  static const auto pairs = [] {
+    std::array<uint16_t, 256> t{};
+    for (int i = 0; i < 256; ++i) {
+      const char d[2] = {kHexDigits[i >> 4], kHexDigits[i & 15]};
+      std::memcpy(&t[static_cast<size_t>(i)], d, 2);
+    }
+    return t;
+  }();
+  return pairs;
+}
+
+// Byte k of a text read as hexadecimal, exactly as hex_to_bytes reads it (a non-digit counts as -2,
+// a last lone digit is a byte of its own).
+struct HexByteAt {
+  const unsigned char* t;
+  size_t n;
+  unsigned operator()(size_t k) const {
+    const size_t j = 2 * k;
+    if (j + 1 < n) return static_cast<unsigned>(kHexDigit[t[j]] * 16 + kHexDigit[t[j + 1]]) & 0xFFu;
+    return static_cast<unsigned>(kHexDigit[t[j]]) & 0xFFu;
+  }
+};
+
+std::string_view as_view(const Bytes& bytes) {
+  return std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
 std::string_view up_to_zero(std::string_view s) {
@@ -132,10 +163,11 @@ Bytes gbk_to_utf16(const Text& text, bool drop_terminator) {
   return out;
 }
 
-Text utf16_to_gbk(const Bytes& utf16) { return units::to_gbk(units_of(utf16, true)); }
+Text utf16_to_gbk(const Bytes& utf16) { return utf16_to_gbk(as_view(utf16)); }
+Text utf16_to_gbk(std::string_view utf16) { return units::to_gbk(units_of(utf16, true)); }
 
 Bytes utf16_to_utf8(const Bytes& utf16) {
-  const std::u16string u = units_of(utf16, false);
+  const std::u16string u = units_of(as_view(utf16), false);
   const size_t zero = u.find(u'\0');
   std::string s = units::to_utf8(u);
   if (zero != std::u16string::npos) {
@@ -168,9 +200,34 @@ Bytes gbk_to_utf8_bytes(const Text& text) {
 
 Text utf8_to_gbk(const Text& utf8_text) { return units::utf8_to_gbk(up_to_zero(utf8_text)); }
 
-Text utf8_bytes_to_gbk(const Bytes& utf8) {
-  const std::string_view s(reinterpret_cast<const char*>(utf8.data()), utf8.size());
-  Text t = units::utf8_to_gbk(s);
+namespace {
+// Big enough that the calls cost nothing, small enough to stay in the processor's cache.
+constexpr size_t kConvertPiece = size_t{1} << 20;
+}  // namespace
+
+void gbk_to_utf8_pieces(std::string_view text, const std::function<void(std::string_view)>& sink) {
+  std::string utf8;
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = low_byte_piece_end(text, at, kConvertPiece);
+    units::gbk_to_utf8(text.substr(at, end - at), utf8);
+    sink(utf8);
+    at = end;
+  }
+}
+
+void utf8_to_gbk_pieces(std::string_view utf8_text, const std::function<void(std::string_view)>& sink) {
+  const std::string_view text = up_to_zero(utf8_text);
+  for (size_t at = 0; at < text.size();) {
+    const size_t end = ascii_piece_end(text, at, kConvertPiece);
+    sink(units::utf8_to_gbk(text.substr(at, end - at)));
+    at = end;
+  }
+}
+
+Text utf8_bytes_to_gbk(const Bytes& utf8) { return utf8_bytes_to_gbk(as_view(utf8)); }
+
+Text utf8_bytes_to_gbk(std::string_view utf8) {
+  Text t = units::utf8_to_gbk(utf8);
   const size_t z = t.find('\0');
   if (z != Text::npos) t.resize(z);
   return t;
@@ -222,15 +279,20 @@ Text url_decode(const Text& text, bool as_utf8) {
 }
 
 Text base64_encode(const Bytes& bytes) {
-  const size_t n = bytes.size();
+  return base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+
+Text base64_encode(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const size_t n = text.size();
   if (n == 0) return {};
   Text out((n + 2) / 3 * 4, '\0');
   const size_t whole = n / 3 * 3;
-  encode_groups(bytes.data(), whole, out.data());
+  encode_groups(bytes, whole, out.data());
   const size_t r = n - whole;
   if (r > 0) {
     unsigned char last[3] = {0, 0, 0};
-    std::memcpy(last, bytes.data() + whole, r);
+    std::memcpy(last, bytes + whole, r);
     char* o = out.data() + whole / 3 * 4;
     encode_groups(last, 3, o);
     o[3] = '=';
@@ -474,15 +536,7 @@ Bytes hex_to_bytes(const Text& text) {
 }
 
 Text bytes_to_hex(const Bytes& bytes) {
-  // Two digits per look-up, written through locals so the compiler keeps them in registers.
-  static const auto pairs = [] {
-    std::array<uint16_t, 256> t{};
-    for (int i = 0; i < 256; ++i) {
-      const char d[2] = {kHexDigits[i >> 4], kHexDigits[i & 15]};
-      std::memcpy(&t[static_cast<size_t>(i)], d, 2);
-    }
-    return t;
-  }();
+  const auto& pairs = hex_pairs();
   const size_t n = bytes.size();
   Text out(n * 2, '\0');
   char* o = out.data();
@@ -500,6 +554,112 @@ Text byte_to_hex(int n) {
   } while (v != 0);
   if (digits.size() % 2 == 1) digits.insert(digits.begin(), '0');
   return digits;
+}
+
+HexRecoder::HexRecoder(std::string_view hex, Direction direction)
+    : hex_(hex), direction_(direction), bytes_((hex.size() + 1) / 2) {}
+
+size_t HexRecoder::size_bound() const {
+  // A unit gives at most three UTF-8 bytes (a pair four); a byte at most one unit (four bytes two).
+  return direction_ == Direction::Utf16ToUtf8 ? bytes_ / 2 * 6 : bytes_ * 4 + 4;
+}
+
+size_t HexRecoder::write(char* out, size_t room) {
+  return direction_ == Direction::Utf16ToUtf8 ? write_utf8(out, room) : write_utf16(out, room);
+}
+
+size_t HexRecoder::write_utf8(char* out, size_t room) {
+  const HexByteAt byte{reinterpret_cast<const unsigned char*>(hex_.data()), hex_.size()};
+  const auto& pairs = hex_pairs();
+  const size_t units = bytes_ / 2;  // an odd last byte is no unit
+  const auto unit = [&](size_t k) { return byte(2 * k) | (byte(2 * k + 1) << 8); };
+  char* o = out;
+  char* const end = out + room;
+  // Each step writes at most eight digits (a surrogate pair).
+  while (at_ < units && end - o >= 8) {
+    uint32_t c = unit(at_++);
+    unsigned char b[4];
+    size_t len;
+    if (c == 0) zeroed_ = true;
+    if (c < 0x80) {
+      b[0] = static_cast<unsigned char>(c);
+      len = 1;
+    } else if (c < 0x800) {
+      b[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
+      b[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+      len = 2;
+    } else {
+      if (c >= 0xD800 && c <= 0xDFFF) {
+        const uint32_t next = c <= 0xDBFF && at_ < units ? unit(at_) : 0;
+        if (next >= 0xDC00 && next <= 0xDFFF) {
+          ++at_;
+          c = 0x10000 + ((c - 0xD800) << 10) + (next - 0xDC00);
+        } else {
+          c = 0xFFFD;
+        }
+      }
+      if (c >= 0x10000) {
+        b[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
+        b[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
+        b[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        b[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        len = 4;
+      } else {
+        b[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
+        b[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
+        b[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
+        len = 3;
+      }
+    }
+    // From the first zero unit on, every byte is written as zero; the length stays.
+    if (zeroed_) std::memset(b, 0, sizeof b);
+    for (size_t k = 0; k < len; ++k, o += 2) std::memcpy(o, &pairs[b[k]], 2);
+  }
+  return static_cast<size_t>(o - out);
+}
+
+size_t HexRecoder::write_utf16(char* out, size_t room) {
+  if (finished_) return 0;
+  const HexByteAt byte{reinterpret_cast<const unsigned char*>(hex_.data()), hex_.size()};
+  const auto& pairs = hex_pairs();
+  char* o = out;
+  char* const end = out + room;
+  const auto put_unit = [&](uint32_t u) {
+    std::memcpy(o, &pairs[u & 0xFF], 2);
+    std::memcpy(o + 2, &pairs[u >> 8], 2);
+    o += 4;
+  };
+  // Each step writes at most eight digits (a surrogate pair); the bytes end at the first zero byte.
+  while (at_ < bytes_ && end - o >= 8) {
+    if (byte(at_) == 0) {
+      at_ = bytes_;
+      break;
+    }
+    char32_t cp = next_utf8_of(byte, bytes_, at_);
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      put_unit(0xD800 + (cp >> 10));
+      put_unit(0xDC00 + (cp & 0x3FF));
+    } else {
+      put_unit(cp);
+    }
+  }
+  // The closing zero unit.
+  if (at_ >= bytes_ && end - o >= 4) {
+    std::memcpy(o, "0000", 4);
+    o += 4;
+    finished_ = true;
+  }
+  return static_cast<size_t>(o - out);
+}
+
+void append_recoded_hex(std::string_view hex, HexRecoder::Direction direction, Text& out) {
+  HexRecoder recoder(hex, direction);
+  out.reserve(out.size() + recoder.size_bound());
+  // Through a small buffer appended into the reserved text: sizing the text first would fill it
+  // with zeros only to overwrite them.
+  char piece[16384];
+  while (const size_t n = recoder.write(piece, sizeof piece)) out.append(piece, n);
 }
 
 }  // namespace codec

@@ -35,6 +35,10 @@ struct MdCtxFree {
 }  // namespace
 
 Text digest_hex(DigestAlgorithm algorithm, const Bytes& data) {
+  return digest_hex(algorithm, std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+}
+
+Text digest_hex(DigestAlgorithm algorithm, std::string_view data) {
   OSSL_LIB_CTX* lib = algorithm == DigestAlgorithm::Md4 ? legacy_context() : nullptr;
   if (algorithm == DigestAlgorithm::Md4 && !lib) return {};
   std::unique_ptr<EVP_MD, MdFree> md(EVP_MD_fetch(lib, algorithm == DigestAlgorithm::Md4 ? "MD4" : "MD5", nullptr));

@@ -9,22 +9,180 @@
 namespace codec {
 namespace {
 
-Text line(const char* utf8_label, const Text& value) { return gbk(utf8_label) + value + "\r\n"; }
-Text line(const Text& value) { return value + "\r\n"; }
+constexpr std::string_view kCrLf = "\r\n";
 
-// Two labelled lines built in one text of the right size: the values run to tens of megabytes, and
-// joining lines pairwise would copy each of them twice more.
-Text two_lines(const char* utf8_label1, const Text& value1, const char* utf8_label2, const Text& value2) {
-  const Text label1 = gbk(utf8_label1);
-  const Text label2 = gbk(utf8_label2);
-  Text out;
-  out.reserve(label1.size() + value1.size() + label2.size() + value2.size() + 4);
-  out.append(label1).append(value1).append("\r\n").append(label2).append(value2).append("\r\n");
-  return out;
-}
+// Where a button's lines go: into the one text the page shows, or piece by piece to a writer, so a
+// caller that writes the result out never holds it whole.
+class Lines {
+ public:
+  virtual ~Lines() = default;
+  virtual void put(std::string_view piece) = 0;
+  // A whole value that is not needed afterwards.
+  virtual void put(Text&& piece) { put(std::string_view(piece)); }
+  // The size of everything still to come, where it is known before it is built.
+  virtual void expect(size_t) {}
+
+  void line(const char* utf8_label, std::string_view value) {
+    put(gbk(utf8_label));
+    put(value);
+    put(kCrLf);
+  }
+  void line(const char* utf8_label, Text&& value) {
+    put(gbk(utf8_label));
+    put(std::move(value));
+    put(kCrLf);
+  }
+  void line(Text&& value) {
+    put(std::move(value));
+    put(kCrLf);
+  }
+  // The input converted between GBK and UTF-8: whole into the page's text, in pieces to a writer.
+  virtual void converted_line(const char* utf8_label, const Text& input, bool to_utf8) {
+    line(utf8_label, to_utf8 ? gbk_to_utf8(input) : utf8_to_gbk(input));
+  }
+  // A hexadecimal line worked from the input a piece at a time.
+  void recoded_line(const char* utf8_label, const Text& input, HexRecoder::Direction direction) {
+    HexRecoder recoder(input, direction);
+    put(gbk(utf8_label));
+    char piece[65536];
+    while (const size_t n = recoder.write(piece, sizeof piece)) put(std::string_view(piece, n));
+    put(kCrLf);
+  }
+};
+
+class TextLines final : public Lines {
+ public:
+  void put(std::string_view piece) override { text_.append(piece); }
+  void put(Text&& piece) override {
+    // The first value becomes the text itself rather than a copy of it.
+    if (text_.empty() && piece.capacity() > text_.capacity()) {
+      text_ = std::move(piece);
+    } else {
+      text_.append(piece);
+    }
+  }
+  void expect(size_t size) override { text_.reserve(text_.size() + size); }
+  Text take() { return std::move(text_); }
+
+ private:
+  Text text_;
+};
+
+class SinkLines final : public Lines {
+ public:
+  explicit SinkLines(const std::function<void(std::string_view)>& sink) : sink_(sink) {}
+  void put(std::string_view piece) override {
+    if (!piece.empty()) sink_(piece);
+  }
+  void converted_line(const char* utf8_label, const Text& input, bool to_utf8) override {
+    const std::function<void(std::string_view)> piece = [this](std::string_view p) { put(p); };
+    put(gbk(utf8_label));
+    if (to_utf8) {
+      gbk_to_utf8_pieces(input, piece);
+    } else {
+      utf8_to_gbk_pieces(input, piece);
+    }
+    put(kCrLf);
+  }
+
+ private:
+  const std::function<void(std::string_view)>& sink_;
+};
 
 // Characters 9 to 24: the middle half of a 32-digit digest.
 Text middle(const Text& digest) { return digest.size() >= 24 ? digest.substr(8, 16) : Text(); }
+
+// The two conversion lines of the UTF-8 buttons: the values run to tens of megabytes, so the page's
+// text is sized once, and a writer gets both lines in pieces.
+void conversion_lines(Lines& out, const char* utf8_label1, const Text& input, bool to_utf8, const char* utf8_label2,
+                      HexRecoder::Direction direction) {
+  // Chinese text grows by half at most either way; a text that grows more makes room as it goes.
+  out.expect(64 + input.size() + input.size() / 2 + HexRecoder(input, direction).size_bound());
+  out.converted_line(utf8_label1, input, to_utf8);
+  out.recoded_line(utf8_label2, input, direction);
+}
+
+// The text's UTF-16 units, their bytes read as a text (so up to the first zero byte): shown in
+// place rather than copied, and let go before the next line is made.
+void units_line(Lines& out, const char* utf8_label, const Text& input) {
+  const Bytes units = gbk_to_utf16(input, false);
+  const std::string_view bytes(reinterpret_cast<const char*>(units.data()), units.size());
+  out.line(utf8_label, bytes.substr(0, bytes.find('\0')));
+}
+
+void button_lines(Lines& out, EncodingButton button, const Text& t, bool fast, bool whole_bytes) {
+  using Direction = HexRecoder::Direction;
+  switch (button) {
+    case EncodingButton::UrlEncode:
+    case EncodingButton::UrlEncodeUtf8: {
+      if (fast) {
+        out.line("Ansi: ", bytes_to_text(gbk_to_utf8_bytes(t)));
+        out.line("GB2312: ", gbk_to_utf8(t));
+        return;
+      }
+      const bool utf8 = button == EncodingButton::UrlEncodeUtf8;
+      out.line("不编码数字：", url_encode(t, true, utf8));
+      out.line("编码数字：", url_encode(t, false, utf8));
+      return;
+    }
+    case EncodingButton::UrlDecode:
+    case EncodingButton::UrlDecodeUtf8:
+      if (fast) {
+        out.line("Ansi: ", utf8_bytes_to_gbk(std::string_view(t)));
+        out.line("GB2312: ", utf8_to_gbk(t));
+        return;
+      }
+      out.line(url_decode(t, button == EncodingButton::UrlDecodeUtf8));
+      return;
+    case EncodingButton::Base64Encode: {
+      if (!fast) return out.line(base64_encode(std::string_view(t)));
+      // Straight from the text into the one result: inputs here run to tens of megabytes.
+      Text lines;
+      append_base64_lines(t, lines);
+      return out.line(std::move(lines));
+    }
+    case EncodingButton::Base64Decode: {
+      // The box ends a decoded text at its first zero byte.
+      const auto shown = [whole_bytes](std::string_view decoded) {
+        if (!whole_bytes) decoded = decoded.substr(0, decoded.find('\0'));
+        return decoded;
+      };
+      if (fast) {
+        Text decoded;
+        if (!append_base64_decoded(t, decoded)) decoded.clear();
+        if (!whole_bytes) decoded.resize(shown(decoded).size());
+        return out.line(std::move(decoded));
+      }
+      const Bytes all = base64_decode(t, false);
+      size_t without_zeros = all.size();
+      while (without_zeros > 0 && all[without_zeros - 1] == 0) --without_zeros;
+      const std::string_view bytes(reinterpret_cast<const char*>(all.data()), all.size());
+      out.line("不去空白字节集：", shown(bytes));
+      out.line("去空白字节集：", shown(bytes.substr(0, without_zeros)));
+      return;
+    }
+    case EncodingButton::Escape:
+      return out.line(js_escape(t));
+    case EncodingButton::Unescape:
+      return out.line(js_unescape(t));
+    case EncodingButton::UnicodeEncode:
+      units_line(out, "编码_Ansi到Unicode：", t);
+      out.line("编码_Ansi到Unicode_文本型：", html_entity_encode(t));
+      out.recoded_line("编码_Utf8到Unicode：", t, Direction::Utf8ToUtf16);
+      return;
+    case EncodingButton::UnicodeDecode:
+      out.line("编码_Unicode到Ansi：", utf16_to_gbk(std::string_view(t)));
+      out.line("编码_Unicode到Ansi_文本型：", html_entity_decode(t));
+      out.recoded_line("编码_Unicode到Utf8：", t, Direction::Utf16ToUtf8);
+      return;
+    case EncodingButton::Utf8Encode:
+      return conversion_lines(out, "编码_gb2312到utf8：", t, true, "编码_Unicode到Utf8：", Direction::Utf16ToUtf8);
+    case EncodingButton::Utf8Decode:
+      return conversion_lines(out, "编码_utf8到gb2312：", t, false, "编码_Utf8到Unicode：", Direction::Utf8ToUtf16);
+    case EncodingButton::Digest:
+      return out.put(digest_lines(t));
+  }
+}
 
 }  // namespace
 
@@ -48,76 +206,28 @@ const std::vector<EncodingButtonInfo>& encoding_buttons() {
 }
 
 Text digest_lines(const Text& input) {
-  const Bytes data = text_to_bytes(input);
-  const Text md4 = digest_hex(DigestAlgorithm::Md4, data);
-  const Text md5_upper = digest_hex(DigestAlgorithm::Md5, data);
+  const Text md4 = digest_hex(DigestAlgorithm::Md4, std::string_view(input));
+  const Text md5_upper = digest_hex(DigestAlgorithm::Md5, std::string_view(input));
   const Text md5_lower = ascii_lower(md5_upper);
-  return line("MD4：", md4) + line("MD5(32)：", md5_lower) + line("MD5(16)：", middle(md5_lower)) +
-         line("MD5(32)_中文：", md5_upper) + line("MD5(16)_中文：", middle(md5_upper));
+  TextLines out;
+  out.line("MD4：", md4);
+  out.line("MD5(32)：", md5_lower);
+  out.line("MD5(16)：", middle(md5_lower));
+  out.line("MD5(32)_中文：", md5_upper);
+  out.line("MD5(16)_中文：", middle(md5_upper));
+  return out.take();
 }
 
-Text encoding_output(EncodingButton button, const Text& t, bool fast, bool whole_bytes) {
-  switch (button) {
-    case EncodingButton::UrlEncode:
-    case EncodingButton::UrlEncodeUtf8: {
-      if (fast) return line("Ansi: ", bytes_to_text(gbk_to_utf8_bytes(t))) + line("GB2312: ", gbk_to_utf8(t));
-      const bool utf8 = button == EncodingButton::UrlEncodeUtf8;
-      return line("不编码数字：", url_encode(t, true, utf8)) + line("编码数字：", url_encode(t, false, utf8));
-    }
-    case EncodingButton::UrlDecode:
-    case EncodingButton::UrlDecodeUtf8:
-      if (fast) return line("Ansi: ", utf8_bytes_to_gbk(text_to_bytes(t))) + line("GB2312: ", utf8_to_gbk(t));
-      return line(url_decode(t, button == EncodingButton::UrlDecodeUtf8));
-    case EncodingButton::Base64Encode: {
-      if (!fast) return line(base64_encode(text_to_bytes(t)));
-      // Straight from the text into the one result: inputs here run to tens of megabytes.
-      Text out;
-      append_base64_lines(t, out);
-      out += "\r\n";
-      return out;
-    }
-    case EncodingButton::Base64Decode: {
-      const auto shown = [whole_bytes](Text decoded) {
-        if (!whole_bytes) {
-          if (const size_t z = decoded.find('\0'); z != Text::npos) decoded.resize(z);
-        }
-        return decoded;
-      };
-      if (fast) {
-        Text out;
-        if (!append_base64_decoded(t, out)) out.clear();
-        out = shown(std::move(out));
-        out += "\r\n";
-        return out;
-      }
-      const Bytes all = base64_decode(t, false);
-      size_t without_zeros = all.size();
-      while (without_zeros > 0 && all[without_zeros - 1] == 0) --without_zeros;
-      const auto first = [&](size_t n) { return shown(Text(reinterpret_cast<const char*>(all.data()), n)); };
-      return line("不去空白字节集：", first(all.size())) + line("去空白字节集：", first(without_zeros));
-    }
-    case EncodingButton::Escape:
-      return line(js_escape(t));
-    case EncodingButton::Unescape:
-      return line(js_unescape(t));
-    case EncodingButton::UnicodeEncode:
-      return line("编码_Ansi到Unicode：", bytes_to_text(gbk_to_utf16(t, false))) +
-             line("编码_Ansi到Unicode_文本型：", html_entity_encode(t)) +
-             line("编码_Utf8到Unicode：", bytes_to_hex(utf8_to_utf16(hex_to_bytes(t))));
-    case EncodingButton::UnicodeDecode:
-      return line("编码_Unicode到Ansi：", utf16_to_gbk(text_to_bytes(t))) +
-             line("编码_Unicode到Ansi_文本型：", html_entity_decode(t)) +
-             line("编码_Unicode到Utf8：", bytes_to_hex(utf16_to_utf8(hex_to_bytes(t))));
-    case EncodingButton::Utf8Encode:
-      return two_lines("编码_gb2312到utf8：", gbk_to_utf8(t), "编码_Unicode到Utf8：",
-                       bytes_to_hex(utf16_to_utf8(hex_to_bytes(t))));
-    case EncodingButton::Utf8Decode:
-      return two_lines("编码_utf8到gb2312：", utf8_to_gbk(t), "编码_Utf8到Unicode：",
-                       bytes_to_hex(utf8_to_utf16(hex_to_bytes(t))));
-    case EncodingButton::Digest:
-      return digest_lines(t);
-  }
-  return {};
+Text encoding_output(EncodingButton button, const Text& input, bool fast, bool whole_bytes) {
+  TextLines out;
+  button_lines(out, button, input, fast, whole_bytes);
+  return out.take();
+}
+
+void write_encoding_output(EncodingButton button, const Text& input, bool fast, bool whole_bytes,
+                           const std::function<void(std::string_view)>& sink) {
+  SinkLines out(sink);
+  button_lines(out, button, input, fast, whole_bytes);
 }
 
 }  // namespace codec

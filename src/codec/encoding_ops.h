@@ -1,6 +1,8 @@
 #pragma once
 // The work of each button of the text-conversion page: the lines it writes into the output box.
 // The page and `moheng-cli text` both call encoding_output, so the two cannot disagree.
+#include <functional>
+#include <string_view>
 #include <vector>
 
 #include "codec/types.h"
@@ -38,6 +40,11 @@ const std::vector<EncodingButtonInfo>& encoding_buttons();
 // The box ends a decoded text at its first zero byte; whole_bytes keeps every decoded byte instead,
 // for callers that hand the result on as bytes rather than show it.
 Text encoding_output(EncodingButton button, const Text& input, bool fast, bool whole_bytes = false);
+// The same text handed to sink a piece at a time, in order (labels, values, line ends, and the long
+// hexadecimal lines in pieces), for callers that write it out and need not hold it whole. A piece
+// never ends inside a character that the next piece continues.
+void write_encoding_output(EncodingButton button, const Text& input, bool fast, bool whole_bytes,
+                           const std::function<void(std::string_view)>& sink);
 
 // The five digest lines for the input's bytes.
 Text digest_lines(const Text& input);

@@ -8,10 +8,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <exception>
+#include <new>
+#include <memory>
 #include <thread>
 
 #include "codec/encoding_ops.h"
 #include "codec/qt_text.h"
+#include "foundation/large_text_box.h"
 
 namespace codec {
 namespace {
@@ -21,37 +25,53 @@ constexpr size_t kBackgroundThreshold = 1u << 20;
 
 class EncodingPage {
  public:
-  EncodingPage(QWidget* page, QPlainTextEdit* input, QPlainTextEdit* output, QCheckBox* fast)
+  EncodingPage(QWidget* page, app::LargeTextBox* input, app::LargeTextBox* output, QCheckBox* fast)
       : page_(page), input_(input), output_(output), fast_(fast) {}
 
   void add_button(QPushButton* b) { buttons_.push_back(b); }
 
   void click(EncodingButton button) {
     if (busy_) return;
-    const Text t = from_multiline(input_->toPlainText());
     const bool fast = fast_->isChecked();
+    // A big text the box shows only in part is converted whole, as it is held.
+    if (std::shared_ptr<const Text> whole = input_->shared_whole()) return convert_in_background(button, whole, fast);
+    Text t = from_multiline(input_->toPlainText());
     if (t.size() <= kBackgroundThreshold) {
-      output_->setPlainText(to_multiline(encoding_output(button, t, fast)));
+      output_->show_text(encoding_output(button, t, fast));
       return;
     }
+    convert_in_background(button, std::make_shared<const Text>(std::move(t)), fast);
+  }
+
+ private:
+  void convert_in_background(EncodingButton button, std::shared_ptr<const Text> input, bool fast) {
     set_busy(true);
     QPointer<QWidget> guard(page_);
-    // The worker owns a copy of the input; its result comes back to the UI thread and is dropped
-    // there if the page has gone meanwhile.
-    std::thread([this, guard, button, t, fast] {
-      QString shown = to_multiline(encoding_output(button, t, fast));
+    // The worker shares the input, so it stays valid whatever the box shows meanwhile; its result
+    // comes back to the UI thread and is dropped there if the page has gone meanwhile.
+    std::thread([this, guard, button, input = std::move(input), fast] {
+      auto out = std::make_shared<Text>();
+      // A failure on a huge text is said in the output box rather than showing nothing.
+      QString failure;
+      try {
+        *out = encoding_output(button, *input, fast);
+      } catch (const std::bad_alloc&) {
+        failure = QStringLiteral("转换失败：内存不足");
+      } catch (const std::exception& e) {
+        failure = QStringLiteral("转换失败：") + QString::fromLocal8Bit(e.what());
+      }
       QMetaObject::invokeMethod(
           QCoreApplication::instance(),
-          [this, guard, shown = std::move(shown)] {
+          [this, guard, out, failure] {
             if (!guard) return;
-            output_->setPlainText(shown);
             set_busy(false);
+            if (failure.isEmpty()) output_->show_text(std::move(*out));
+            else output_->setPlaceholderText(failure);
           },
           Qt::QueuedConnection);
     }).detach();
   }
 
- private:
   void set_busy(bool busy) {
     busy_ = busy;
     for (QPushButton* b : buttons_) b->setEnabled(!busy);
@@ -67,8 +87,8 @@ class EncodingPage {
   }
 
   QWidget* page_;
-  QPlainTextEdit* input_;
-  QPlainTextEdit* output_;
+  app::LargeTextBox* input_;
+  app::LargeTextBox* output_;
   QCheckBox* fast_;
   std::vector<QPushButton*> buttons_;
   bool busy_ = false;
@@ -81,12 +101,13 @@ void build_encoding_page(QWidget* page, app::PanelContext) {
   column->setContentsMargins(8, 8, 8, 8);
   column->setSpacing(6);
 
-  auto* input = app::make_multiline(page, "编辑框_编码前");
-  auto* output = app::make_multiline(page, "编辑框_编码后");
+  auto* input = app::make_large_text_box(page, "编辑框_编码前");
+  auto* output = app::make_large_text_box(page, "编辑框_编码后");
   auto* fast = app::make_control<QCheckBox>(page, "选择框_极速", QStringLiteral("极速[适合大数据量]"));
   auto* length = app::make_control<QLabel>(page, "标签38");
 
   column->addWidget(input, 1);
+  column->addWidget(app::make_preview_notice(page, input, QStringLiteral("各按钮、全选后复制和右键“复制完整文本”都使用完整文本。")));
 
   auto* buttons = new QGridLayout;
   buttons->setHorizontalSpacing(6);
@@ -114,6 +135,7 @@ void build_encoding_page(QWidget* page, app::PanelContext) {
   column->addLayout(options);
 
   column->addWidget(output, 1);
+  column->addWidget(app::make_preview_notice(page, output, QStringLiteral("全选后复制和右键“复制完整文本”得到完整结果。")));
 }
 
 }  // namespace codec

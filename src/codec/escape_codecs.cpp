@@ -121,25 +121,38 @@ std::u16string unescape_units(const std::u16string& s) {
 }
 
 // ECMAScript's escape: letters, digits and @*_+-./ stay, other units below 256 become %XX, the
-// rest %uXXXX, upper-case digits. keep_quote leaves "'" as it is, as the page always has.
-std::u16string escape_units(const std::u16string& s, bool keep_quote = false) {
-  static const char16_t kDigits[] = u"0123456789ABCDEF";
-  std::u16string out;
-  out.reserve(s.size() * 3);
+// rest %uXXXX, upper-case digits. keep_quote leaves "'" as it is, as the page always has. The result
+// is ASCII, so it is written as units or straight as bytes; its length is counted first, so a text
+// of tens of megabytes is made in one piece of memory.
+template <class Out>
+Out escape_into(const std::u16string& s, bool keep_quote) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  const auto keep = [keep_quote](char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'@' ||
+           c == u'*' || c == u'_' || c == u'+' || c == u'-' || c == u'.' || c == u'/' || (keep_quote && c == u'\'');
+  };
+  size_t length = 0;
+  for (const char16_t c : s) length += keep(c) ? 1 : c < 256 ? 3 : 6;
+  Out out(length, 0);
+  auto* o = out.data();
   for (const char16_t c : s) {
-    const bool keep = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-                      c == u'@' || c == u'*' || c == u'_' || c == u'+' || c == u'-' || c == u'.' || c == u'/' ||
-                      (keep_quote && c == u'\'');
-    if (keep) {
-      out.push_back(c);
-    } else if (c < 256) {
-      out += {u'%', kDigits[c >> 4], kDigits[c & 15]};
-    } else {
-      out += {u'%', u'u', kDigits[c >> 12], kDigits[(c >> 8) & 15], kDigits[(c >> 4) & 15], kDigits[c & 15]};
+    if (keep(c)) {
+      *o++ = static_cast<typename Out::value_type>(c);
+      continue;
     }
+    *o++ = '%';
+    if (c >= 256) {
+      *o++ = 'u';
+      *o++ = kDigits[c >> 12];
+      *o++ = kDigits[(c >> 8) & 15];
+    }
+    *o++ = kDigits[(c >> 4) & 15];
+    *o++ = kDigits[c & 15];
   }
   return out;
 }
+
+std::u16string escape_units(const std::u16string& s) { return escape_into<std::u16string>(s, false); }
 
 // The engine's string result as the host hands it over: cut at the first zero unit, in GBK.
 Text engine_text(std::u16string s) {
@@ -195,9 +208,7 @@ Text js_escape_using(const Text& text, const ScriptStep& engine_escape) {
 Text js_unescape(const Text& text) { return js_unescape_using(text, script_unescape); }
 
 Text js_escape(const Text& text) {
-  // escape's result is ASCII, so its units are its bytes.
-  const std::u16string r = escape_units(units::from_gbk(text), /*keep_quote=*/true);
-  return Text(r.begin(), r.end());
+  return escape_into<Text>(units::from_gbk(text), /*keep_quote=*/true);
 }
 
 Text percent_u_fallback_decode(const Text& t) {

@@ -72,4 +72,18 @@ inline size_t find_chars(std::string_view text, std::string_view needle, size_t 
   return std::string_view::npos;
 }
 
+// Where a piece of about `piece` bytes that starts at `at` may end so that each piece reads as the
+// whole text does: after a byte below 0x30, which is no byte of a longer character, the last within
+// `piece` bytes, else the first past them, else the end. Big texts are converted a piece at a time.
+inline size_t low_byte_piece_end(std::string_view text, size_t at, size_t piece) {
+  if (text.size() - at <= piece) return text.size();
+  for (size_t k = at + piece; k > at; --k) {
+    if (static_cast<unsigned char>(text[k - 1]) < 0x30) return k;
+  }
+  for (size_t k = at + piece; k < text.size(); ++k) {
+    if (static_cast<unsigned char>(text[k]) < 0x30) return k + 1;
+  }
+  return text.size();
+}
+
 }  // namespace codec

@@ -6,8 +6,13 @@ namespace codec {
 
 QString to_qstring(const Text& gbk) {
   if (gbk.empty()) return {};
-  const std::u16string u = units::from_gbk(gbk);
-  return QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size()));
+  // Converted straight into the string's own storage: a big text is not held twice on the way.
+  QString s(static_cast<qsizetype>(gbk.size()), Qt::Uninitialized);
+  const size_t n = units::from_gbk_into(gbk, reinterpret_cast<char16_t*>(s.data()));
+  s.truncate(static_cast<qsizetype>(n));
+  // Chinese text needs half the units it has bytes: give the rest back rather than keep it for life.
+  if (n < gbk.size() / 4 * 3) s.squeeze();
+  return s;
 }
 
 Text from_qstring(const QString& s) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "codec/gbk_walk.h"
+#include "codec/utf8_step.h"
 
 namespace codec::units {
 namespace {
@@ -115,44 +116,8 @@ bool all_ascii(const unsigned char* p, size_t n) {
   return true;
 }
 
-// Decodes the UTF-8 character at p[i] (i < n) and moves i past it. Well-formed sequences follow the
-// Unicode standard's table 3-7; anything else yields one U+FFFD per maximal subpart.
 inline char32_t next_utf8(const unsigned char* p, size_t n, size_t& i) {
-  const unsigned b = p[i];
-  if (b < 0x80) {
-    ++i;
-    return b;
-  }
-  unsigned need = 0, lo = 0x80, hi = 0xBF;
-  char32_t cp = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    need = 1;
-    cp = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 2;
-    cp = b & 0x0F;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 3;
-    cp = b & 0x07;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    ++i;
-    return kReplacement;
-  }
-  size_t k = i + 1;
-  for (unsigned j = 0; j < need; ++j, ++k) {
-    const unsigned l = j == 0 ? lo : 0x80, h = j == 0 ? hi : 0xBF;
-    if (k >= n || p[k] < l || p[k] > h) {
-      i = k;
-      return kReplacement;
-    }
-    cp = (cp << 6) | (p[k] & 0x3F);
-  }
-  i = k;
-  return cp;
+  return next_utf8_of([p](size_t k) -> unsigned { return p[k]; }, n, i);
 }
 
 // A byte buffer written through a pointer; callers make room before a step that may need it.
@@ -197,15 +162,24 @@ std::u16string_view precompose(std::u16string_view units, std::u16string& storag
   const int32_t len = static_cast<int32_t>(units.size());
   const int32_t span = unorm2_spanQuickCheckYes(nfc, s, len, &err);
   if (U_FAILURE(err) || span == len) return units;
-  // NFC never makes text longer than three times its length.
-  storage.assign(units.substr(0, static_cast<size_t>(span)));
-  storage.resize(units.size() * 3 + 16);
-  err = U_ZERO_ERROR;
-  const int32_t n = unorm2_normalizeSecondAndAppend(nfc, reinterpret_cast<UChar*>(storage.data()), span,
-                                                   static_cast<int32_t>(storage.size()), s + span, len - span, &err);
-  if (U_FAILURE(err)) return units;
-  storage.resize(static_cast<size_t>(n));
-  return storage;
+  // NFC seldom makes a text longer, so room for its own length comes first; the rare text that grows
+  // is done again with the room ICU asks for (NFC never makes it more than three times longer).
+  size_t room = units.size() + 16;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    storage.assign(units.substr(0, static_cast<size_t>(span)));
+    storage.resize(room);
+    err = U_ZERO_ERROR;
+    const int32_t n = unorm2_normalizeSecondAndAppend(nfc, reinterpret_cast<UChar*>(storage.data()), span,
+                                                     static_cast<int32_t>(storage.size()), s + span, len - span, &err);
+    if (err == U_BUFFER_OVERFLOW_ERROR && attempt == 0) {
+      room = std::max(static_cast<size_t>(n), units.size() * 3) + 16;
+      continue;
+    }
+    if (U_FAILURE(err)) return units;
+    storage.resize(static_cast<size_t>(n));
+    return storage;
+  }
+  return units;
 }
 
 // The code point of the units at i (a surrogate pair is one) and how many units it took.
@@ -289,6 +263,36 @@ std::u16string from_gbk(std::string_view gbk) {
     }
   }
   return out;
+}
+
+size_t from_gbk_into(std::string_view gbk, char16_t* out) {
+  const auto* p = reinterpret_cast<const unsigned char*>(gbk.data());
+  const size_t n = gbk.size();
+  char16_t* o = out;
+  size_t i = 0;
+  while (i < n) {
+    const unsigned b = p[i];
+    if (b < 0x80) {
+      *o++ = static_cast<char16_t>(b);
+      ++i;
+    } else if (i + 1 < n && is_pair(b, p[i + 1])) {
+      *o++ = static_cast<char16_t>(kPairCodePoint[pair_slot(b, p[i + 1])]);
+      i += 2;
+    } else {
+      size_t len;
+      char32_t cp = code_point_at(gbk, i, len);
+      // A four-byte sequence gives at most two units, every shorter one a single unit.
+      if (cp >= 0x10000) {
+        cp -= 0x10000;
+        *o++ = static_cast<char16_t>(0xD800 + (cp >> 10));
+        *o++ = static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+      } else {
+        *o++ = static_cast<char16_t>(cp);
+      }
+      i += len;
+    }
+  }
+  return static_cast<size_t>(o - out);
 }
 
 Text to_gbk(std::u16string_view units) {

@@ -27,6 +27,9 @@ void append_utf8(std::string& out, char32_t cp);
 
 // Program text to UTF-16 units.
 std::u16string from_gbk(std::string_view gbk);
+// The same units written to `out`, which has room for gbk.size() units (no character gives more units
+// than it has bytes); returns how many were written.
+size_t from_gbk_into(std::string_view gbk, char16_t* out);
 // UTF-16 units to program text after precomposing them (NFC), as the platform's converter does.
 Text to_gbk(std::u16string_view units);
 // UTF-8 bytes to units; each maximal invalid subsequence becomes U+FFFD.

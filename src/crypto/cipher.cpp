@@ -17,6 +17,7 @@
 #include "codec/unicode_units.h"
 #include "crypto/js_aes.h"
 #include "crypto/openssl_context.h"
+#include "json/big_buffer.h"
 
 namespace crypto {
 namespace {
@@ -380,12 +381,17 @@ bool pad_tail(int padding, const unsigned char* rest, std::size_t rest_len, std:
   return true;
 }
 
-// Encrypts the plaintext a slice at a time and hands each slice of ciphertext to `sink`: whole
-// blocks straight from the caller's bytes, then the padded tail. Slices are a multiple of three
-// bytes until the last, so that a Base64 sink never has to hold anything back; nothing as large as
-// the message is allocated here.
+// Ciphertext goes out in slices of this many bytes: a multiple of three, so that the Base64 of each
+// slice stands alone, and of both block sizes; small enough to stay in the processor's cache
+// between the cipher and the Base64 encoder.
+constexpr std::size_t kSlice = 3 * 64 * 1024;
+
+// Encrypts the plaintext a slice at a time and hands each slice to `sink`, `header` (whole blocks,
+// such as "Salted__" and the salt) at the front of the first: whole blocks straight from the
+// caller's bytes, then the padded tail with the last. Every slice but the last is kSlice bytes;
+// nothing as large as the message is allocated here.
 bool encrypt_stream(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
-                    ByteView plaintext, Text& error, const std::function<void(const unsigned char*, std::size_t)>& sink) {
+                    ByteView header, ByteView plaintext, Text& error, const std::function<void(const Bytes&)>& sink) {
   mode = normalise(mode);
   padding = normalise(padding);
   Engine engine(algorithm, key);
@@ -400,49 +406,31 @@ bool encrypt_stream(Algorithm algorithm, const WordBytes& key, const WordBytes& 
   std::size_t tail_len = 0;
   if (!pad_tail(padding, plaintext.data() + whole, len - whole, bs, tail, tail_len, error)) return false;
   const std::size_t tail_blocks = (tail_len + bs - 1) / bs * bs;
-  constexpr std::size_t kSlice = 3 * 16 * 1024;
-  std::vector<unsigned char> slice(std::min(kSlice, whole) + tail_blocks);
+  Bytes slice;
+  slice.reserve(std::min(kSlice, header.size() + whole) + tail_blocks);
+  slice.assign(header.begin(), header.end());
   ModeRun run(engine, true, mode, iv);
-  std::size_t off = 0;
-  do {
-    const std::size_t n = std::min(kSlice, whole - off);
-    if (n && !run.run(plaintext.data() + off, slice.data(), n, error)) return false;
+  for (std::size_t off = 0;;) {
+    const std::size_t at = slice.size();
+    const std::size_t n = std::min(kSlice - at, whole - off);
+    slice.resize(at + n);
+    if (n && !run.run(plaintext.data() + off, slice.data() + at, n, error)) return false;
     off += n;
-    std::size_t out = n;
-    // The padded tail goes with the last slice.
-    if (off == whole && tail_blocks) {
-      if (!run.run(tail, slice.data() + n, tail_blocks, error)) return false;
-      out += tail_len;
+    if (off < whole) {
+      sink(slice);
+      slice.clear();
+      continue;
     }
-    if (out) sink(slice.data(), out);
-  } while (off < whole);
-  return true;
+    // The padded tail goes with the last slice.
+    if (tail_blocks) {
+      slice.resize(at + n + tail_blocks);
+      if (!run.run(tail, slice.data() + at + n, tail_blocks, error)) return false;
+      slice.resize(at + n + tail_len);
+    }
+    if (!slice.empty()) sink(slice);
+    return true;
+  }
 }
-
-// Ciphertext bytes to Base64 as they come, into one text reserved for the whole length.
-class Base64Sink {
- public:
-  explicit Base64Sink(std::size_t total) { text_.reserve((total + 2) / 3 * 4); }
-  void add(const unsigned char* p, std::size_t n) {
-    // A piece that is not a multiple of three bytes keeps its last one or two for the next.
-    pending_.insert(pending_.end(), p, p + n);
-    const std::size_t ready = pending_.size() / 3 * 3;
-    if (ready == 0) return;
-    const std::size_t rest = pending_.size() - ready;
-    Bytes carry(pending_.end() - static_cast<std::ptrdiff_t>(rest), pending_.end());
-    pending_.resize(ready);
-    text_ += codec::base64_encode(pending_);
-    pending_ = std::move(carry);
-  }
-  Text finish() {
-    text_ += codec::base64_encode(pending_);
-    return std::move(text_);
-  }
-
- private:
-  Text text_;
-  Bytes pending_;
-};
 
 // The script's hex reader: parseInt of each pair in base 16 (leading blanks, a sign and unknown
 // characters included), so half-typed keys give what the page would give.
@@ -533,6 +521,60 @@ Bytes library_base64_slow(const std::u16string& s) {
   return out;
 }
 
+// The characters of the alphabet from the start, up to the first other one ("=" or a foreign
+// character) or the end. Sixteen at a time: ciphertext of any size is nearly always clean.
+std::size_t alphabet_run(const unsigned char* p, std::size_t n) {
+  using Chars = unsigned char __attribute__((vector_size(16)));
+  std::size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    Chars c;
+    std::memcpy(&c, p + i, 16);
+    const auto in = (static_cast<Chars>(c - 'A') <= 25) | (static_cast<Chars>(c - 'a') <= 25) |
+                    (static_cast<Chars>(c - '0') <= 9) | (c == '+') | (c == '/');
+    std::uint64_t lo, hi;
+    std::memcpy(&lo, &in, 8);
+    std::memcpy(&hi, reinterpret_cast<const char*>(&in) + 8, 8);
+    if ((lo & hi) != ~std::uint64_t{0}) break;
+  }
+  const auto& index = base64_index();
+  while (i < n && index[p[i]] >= 0) ++i;
+  return i;
+}
+
+// Each character's six bits already in their place in a group's 24, so a group is four lookups
+// and three ORs.
+struct DecodeTables {
+  std::uint32_t t[4][256] = {};
+  DecodeTables() {
+    for (int i = 0; i < 64; ++i) {
+      const auto c = static_cast<unsigned char>(kBase64Alphabet[i]);
+      for (int k = 0; k < 4; ++k) t[k][c] = static_cast<std::uint32_t>(i) << (18 - 6 * k);
+    }
+  }
+};
+
+// Clean Base64 (n characters of the alphabet) to bytes; `o` may be the characters' own buffer, as
+// long as it does not start after them: each group is read before its bytes are written.
+std::size_t decode_clean(const unsigned char* p, std::size_t n, unsigned char* o) {
+  static const DecodeTables tables;
+  const auto& t = tables.t;
+  const std::size_t groups = n / 4, rest = n % 4;
+  unsigned char* start = o;
+  for (std::size_t g = 0; g < groups; ++g, p += 4, o += 3) {
+    const std::uint32_t v = t[0][p[0]] | t[1][p[1]] | t[2][p[2]] | t[3][p[3]];
+    o[0] = static_cast<unsigned char>(v >> 16);
+    o[1] = static_cast<unsigned char>(v >> 8);
+    o[2] = static_cast<unsigned char>(v);
+  }
+  // A last group of two or three characters gives one or two bytes; a single one gives none.
+  if (rest >= 2) {
+    const std::uint32_t v = t[0][p[0]] | t[1][p[1]] | (rest == 3 ? t[2][p[2]] : 0);
+    *o++ = static_cast<unsigned char>(v >> 16);
+    if (rest == 3) *o++ = static_cast<unsigned char>(v >> 8);
+  }
+  return static_cast<std::size_t>(o - start);
+}
+
 bool all_ascii(const unsigned char* p, std::size_t n) {
   // Eight bytes at a time: the high bits of a whole word at once.
   std::uint64_t acc = 0;
@@ -550,27 +592,21 @@ ByteView view_of(const Text& t) { return {reinterpret_cast<const unsigned char*>
 
 // The plaintext bytes of a data text: its UTF-8 form, which for ASCII text is the text itself.
 struct Utf8Data {
-  Bytes converted;
+  std::string converted;
   ByteView bytes;
   explicit Utf8Data(const Text& text) {
     if (all_ascii(reinterpret_cast<const unsigned char*>(text.data()), text.size())) {
       bytes = view_of(text);
     } else {
-      const std::string utf8 = codec::units::gbk_to_utf8(text);
-      converted.assign(utf8.begin(), utf8.end());
-      bytes = converted;
+      converted = codec::units::gbk_to_utf8(text);
+      bytes = view_of(converted);
     }
   }
+  // True when the bytes are the text's own (it must outlive them).
+  bool borrowed() const { return converted.empty(); }
 };
 
 constexpr unsigned char kSaltMarker[8] = {'S', 'a', 'l', 't', 'e', 'd', '_', '_'};
-
-// The plaintext of decrypted bytes: empty unless it is UTF-8, as the script's decoding demands.
-Text plaintext_text(const Bytes& plain) {
-  const std::string_view utf8(reinterpret_cast<const char*>(plain.data()), plain.size());
-  if (!codec::units::is_valid_utf8(utf8)) return {};
-  return codec::utf8_to_gbk(Text(utf8));
-}
 
 }  // namespace
 
@@ -621,60 +657,37 @@ WordBytes key_material_from_text(const Text& text, bool is_hex) {
 }
 
 Bytes library_base64_bytes(const Text& data) {
-  const std::size_t r = std::min(data.find('='), data.size());
   const auto* p = reinterpret_cast<const unsigned char*>(data.data());
-  const auto& index = base64_index();
-  // Clean Base64 (the usual case) reads as standard Base64 does, four characters at a time; only a
-  // foreign character needs the script's own arithmetic.
-  for (std::size_t i = 0; i < r; ++i) {
-    if (index[p[i]] < 0) return library_base64_slow(codec::units::from_gbk(data));
-  }
-  const std::size_t groups = r / 4, rest = r % 4;
-  Bytes out(groups * 3 + (rest == 2 ? 1 : rest == 3 ? 2 : 0));
-  unsigned char* o = out.data();
-  for (std::size_t g = 0; g < groups; ++g, p += 4, o += 3) {
-    const std::uint32_t v = (std::uint32_t(index[p[0]]) << 18) | (std::uint32_t(index[p[1]]) << 12) |
-                            (std::uint32_t(index[p[2]]) << 6) | std::uint32_t(index[p[3]]);
-    o[0] = static_cast<unsigned char>(v >> 16);
-    o[1] = static_cast<unsigned char>(v >> 8);
-    o[2] = static_cast<unsigned char>(v);
-  }
-  if (rest >= 2) {
-    const std::uint32_t v = (std::uint32_t(index[p[0]]) << 18) | (std::uint32_t(index[p[1]]) << 12) |
-                            (rest == 3 ? std::uint32_t(index[p[2]]) << 6 : 0);
-    o[0] = static_cast<unsigned char>(v >> 16);
-    if (rest == 3) o[1] = static_cast<unsigned char>(v >> 8);
-  }
+  const std::size_t clean = alphabet_run(p, data.size());
+  // Clean Base64 (the usual case) reads as standard Base64 does; only a foreign character before the
+  // first "=" needs the script's own arithmetic.
+  if (clean < data.size() && data[clean] != '=') return library_base64_slow(codec::units::from_gbk(data));
+  Bytes out(clean / 4 * 3 + 2);
+  out.resize(decode_clean(p, clean, out.data()));
   return out;
 }
 
-Bytes encrypt_bytes(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
-                    ByteView plaintext, Text& error) {
-  Bytes out;
-  out.reserve(plaintext.size() + 16);
-  const bool ok = encrypt_stream(algorithm, key, iv, mode, padding, plaintext, error,
-                                 [&out](const unsigned char* p, std::size_t n) { out.insert(out.end(), p, p + n); });
-  if (!ok) return {};
-  return out;
-}
+namespace {
 
-Bytes decrypt_bytes(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
-                    Bytes buf, bool& ok, Text& error) {
-  ok = false;
+// Deciphers len bytes in place (buf has room for len rounded up to whole blocks) and unpads. False,
+// with the reason in `error`, when the engine failed; `plain_len` is 0 when nothing is left.
+bool decrypt_in_place(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
+                      unsigned char* buf, std::size_t len, std::size_t& plain_len, Text& error) {
+  plain_len = 0;
   mode = normalise(mode);
   padding = normalise(padding);
-  if (buf.empty()) return {};
+  if (len == 0) return true;
   Engine engine(algorithm, key);
   if (!engine.error().empty()) {
     error = engine.error();
-    return {};
+    return false;
   }
   const std::size_t bs = engine.block();
-  long long sig = static_cast<long long>(buf.size());
-  buf.resize((buf.size() + bs - 1) / bs * bs, 0);
-  // Deciphered in place: the buffer is ours, and on a failure none of it is returned.
+  long long sig = static_cast<long long>(len);
+  const std::size_t rounded = (len + bs - 1) / bs * bs;
+  std::memset(buf + len, 0, rounded - len);
   ModeRun run(engine, false, mode, iv);
-  if (!run.run(buf.data(), buf.data(), buf.size(), error)) return {};
+  if (!run.run(buf, buf, rounded, error)) return false;
   // Unpadding checks nothing: it trusts the last byte (read from the last whole word, as the
   // library does) or strips zero bytes.
   switch (padding) {
@@ -688,7 +701,7 @@ Bytes decrypt_bytes(Algorithm algorithm, const WordBytes& key, const WordBytes& 
       long long t = sig - 1;
       while (t >= 0 && buf[static_cast<std::size_t>(t)] == 0) --t;
       // All zero bytes: the library would search past the start; the result is empty text.
-      if (t < 0) return {};
+      if (t < 0) return true;
       sig = t + 1;
       if (padding == 4) --sig;
       break;
@@ -696,8 +709,177 @@ Bytes decrypt_bytes(Algorithm algorithm, const WordBytes& key, const WordBytes& 
     default:
       break;
   }
-  if (sig <= 0) return {};
-  buf.resize(static_cast<std::size_t>(sig));
+  if (sig > 0) plain_len = static_cast<std::size_t>(sig);
+  return true;
+}
+
+// Plaintext bytes held in a text become the plaintext text: empty unless they are UTF-8, as the
+// script's decoding demands, and cut at a zero byte as the host's conversion cuts it. Plain ASCII
+// is its own GBK text and stays where it is.
+void to_plaintext_text(Text& plain, bool& ascii) {
+  ascii = all_ascii(reinterpret_cast<const unsigned char*>(plain.data()), plain.size());
+  if (ascii) {
+    plain.resize(std::min(plain.find('\0'), plain.size()));
+  } else if (codec::units::is_valid_utf8(plain)) {
+    plain = codec::utf8_to_gbk(plain);
+  } else {
+    plain.clear();
+  }
+}
+
+// Base64 data deciphered in its own buffer, which afterwards holds the plaintext text. The
+// passphrase form takes key and IV from the "Salted__" header's salt and refuses data without it;
+// the key form drops such a header. False, with the reason in `error`, on a failure.
+bool decrypt_held(const CipherCall& call, Text& data, bool& ascii, Text& error) {
+  ascii = true;
+  auto* p = reinterpret_cast<unsigned char*>(data.data());
+  const std::size_t clean = alphabet_run(p, data.size());
+  const bool is_clean = clean == data.size() || data[clean] == '=';
+  // The header and salt are the first 16 bytes, within the first 24 characters: those are read
+  // first, so that the rest can be decoded in place behind them with the header already left out.
+  constexpr std::size_t kHeadChars = 24, kHeadBytes = 18, kHeader = 16;
+  unsigned char salt[8] = {};
+  bool salted = false;
+  std::size_t cipher_len = 0;
+  if (is_clean && clean >= kHeadChars) {
+    unsigned char head[kHeadBytes];
+    decode_clean(p, kHeadChars, head);
+    salted = std::memcmp(head, kSaltMarker, 8) == 0;
+    std::memcpy(salt, head + 8, 8);
+    const std::size_t skip = salted ? kHeader : 0;
+    const std::size_t rest = decode_clean(p + kHeadChars, clean - kHeadChars, p + kHeadBytes - skip);
+    std::memcpy(p, head + skip, kHeadBytes - skip);
+    cipher_len = kHeadBytes - skip + rest;
+  } else {
+    // Short or foreign-character data: the general reader, then the same layout.
+    const Bytes bytes = library_base64_bytes(data);
+    salted = salt_of(bytes, salt);
+    const std::size_t skip = salted ? kHeader : 0;
+    // A bare header (or less) leaves nothing to decipher.
+    const bool bare = bytes.size() >= 8 && bytes.size() <= kHeader && std::memcmp(bytes.data(), kSaltMarker, 8) == 0;
+    data.assign(bare ? bytes.end() : bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
+    cipher_len = data.size();
+  }
+  WordBytes key, iv;
+  if (call.passphrase) {
+    // Without the header the library would draw a random salt and decrypt to noise.
+    if (!salted) {
+      error = codec::gbk("密文不是口令加密的结果（没有Salted__头）");
+      return false;
+    }
+    if (!derive_passphrase_key(call.algorithm, Utf8Data(*call.passphrase).bytes, salt, key, iv, error)) return false;
+  } else {
+    key = key_material_from_text(call.key, call.key_is_hex);
+    iv = key_material_from_text(call.iv, call.iv_is_hex);
+  }
+  // Room for the last part-block, which is deciphered as if zero bytes completed it.
+  data.resize(cipher_len + 16);
+  std::size_t plain_len = 0;
+  if (!decrypt_in_place(call.algorithm, key, iv, call.mode, call.padding,
+                        reinterpret_cast<unsigned char*>(data.data()), cipher_len, plain_len, error)) {
+    data.clear();
+    return false;
+  }
+  data.resize(plain_len);
+  to_plaintext_text(data, ascii);
+  return true;
+}
+
+// Plaintext bytes (a data text's UTF-8 form) encrypted under key and IV, or under a passphrase
+// and a salt given or drawn here, and handed to `sink` a slice at a time (see encrypt_stream).
+bool encrypt_plain(const CipherCall& call, const unsigned char* given_salt, ByteView plaintext, Text& error,
+                  const std::function<void(const Bytes&)>& sink) {
+  WordBytes key, iv;
+  unsigned char header[16];
+  ByteView head;
+  if (call.passphrase) {
+    unsigned char salt[8];
+    if (given_salt) {
+      std::memcpy(salt, given_salt, 8);
+    } else if (!random_bytes(salt, sizeof salt, error)) {
+      return false;
+    }
+    if (!derive_passphrase_key(call.algorithm, Utf8Data(*call.passphrase).bytes, salt, key, iv, error)) return false;
+    std::memcpy(header, kSaltMarker, 8);
+    std::memcpy(header + 8, salt, 8);
+    head = ByteView(header, 16);
+  } else {
+    key = key_material_from_text(call.key, call.key_is_hex);
+    iv = key_material_from_text(call.iv, call.iv_is_hex);
+  }
+  return encrypt_stream(call.algorithm, key, iv, call.mode, call.padding, head, plaintext, error, sink);
+}
+
+// The Base64 of an encryption as one text, reserved once for all of it.
+CryptoResult encrypt_to_text(const CipherCall& call, const unsigned char* salt, const Text& data) {
+  Text out, error;
+  // Room for UTF-8 half as long again as the GBK text (Chinese text), the header and the padding;
+  // large pages, since faulting in a big result by small ones costs more than encrypting it.
+  json::reserve_large(out, (data.size() + data.size() / 2 + 2 * 16 + 2) / 3 * 4);
+  const Utf8Data plain(data);
+  if (!encrypt_plain(call, salt, plain.bytes, error,
+                    [&out](const Bytes& slice) { out += codec::base64_encode(slice); })) {
+    return CryptoResult::fail(error);
+  }
+  return {std::move(out), {}};
+}
+
+CryptoResult decrypt_to_result(const CipherCall& call, const Text& data) {
+  Text buf, error;
+  json::reserve_large(buf, data.size());
+  buf.assign(data);
+  bool ascii = true;
+  if (!decrypt_held(call, buf, ascii, error)) return CryptoResult::fail(error);
+  return {std::move(buf), {}};
+}
+
+CipherCall key_call(Algorithm algorithm, Direction direction, const Text& key, const Text& iv, int mode, int padding,
+                    bool key_is_hex, bool iv_is_hex) {
+  CipherCall c;
+  c.algorithm = algorithm;
+  c.direction = direction;
+  c.mode = mode;
+  c.padding = padding;
+  c.key = key;
+  c.iv = iv;
+  c.key_is_hex = key_is_hex;
+  c.iv_is_hex = iv_is_hex;
+  return c;
+}
+
+CipherCall passphrase_call(Algorithm algorithm, Direction direction, const Text& passphrase, int mode, int padding) {
+  CipherCall c;
+  c.algorithm = algorithm;
+  c.direction = direction;
+  c.mode = mode;
+  c.padding = padding;
+  c.passphrase = passphrase;
+  return c;
+}
+
+}  // namespace
+
+Bytes encrypt_bytes(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
+                    ByteView plaintext, Text& error) {
+  Bytes out;
+  out.reserve(plaintext.size() + 16);
+  const bool ok = encrypt_stream(algorithm, key, iv, mode, padding, {}, plaintext, error,
+                                 [&out](const Bytes& slice) { out.insert(out.end(), slice.begin(), slice.end()); });
+  if (!ok) return {};
+  return out;
+}
+
+Bytes decrypt_bytes(Algorithm algorithm, const WordBytes& key, const WordBytes& iv, int mode, int padding,
+                    Bytes buf, bool& ok, Text& error) {
+  ok = false;
+  const std::size_t len = buf.size();
+  buf.resize(len + 16);
+  std::size_t plain_len = 0;
+  // Deciphered in place: the buffer is ours, and on a failure none of it is returned.
+  if (!decrypt_in_place(algorithm, key, iv, mode, padding, buf.data(), len, plain_len, error) || plain_len == 0) {
+    return {};
+  }
+  buf.resize(plain_len);
   ok = true;
   return buf;
 }
@@ -710,7 +892,10 @@ CryptoResult decrypt_to_text(Algorithm algorithm, const WordBytes& key, const Wo
   Bytes plain = decrypt_bytes(algorithm, key, iv, mode, padding, std::move(cipher), ok, error);
   if (!error.empty()) return CryptoResult::fail(error);
   if (!ok) return {};
-  return {plaintext_text(plain), {}};
+  Text text(plain.begin(), plain.end());
+  bool ascii = true;
+  to_plaintext_text(text, ascii);
+  return {std::move(text), {}};
 }
 
 Bytes without_salt_header(Bytes bytes) {
@@ -722,21 +907,23 @@ Bytes without_salt_header(Bytes bytes) {
 
 CryptoResult run_cipher(Algorithm algorithm, Direction direction, const Text& data, const Text& key, const Text& iv,
                         int mode, int padding, bool key_is_hex, bool iv_is_hex) {
-  const WordBytes key_words = key_material_from_text(key, key_is_hex);
-  const WordBytes iv_words = key_material_from_text(iv, iv_is_hex);
-  if (direction == Direction::Encrypt) {
+  const CipherCall call = key_call(algorithm, direction, key, iv, mode, padding, key_is_hex, iv_is_hex);
+  if (direction == Direction::Encrypt) return encrypt_to_text(call, nullptr, data);
+  return decrypt_to_result(call, data);
+}
+
+bool run_cipher_to(const CipherCall& call, Text data, Text& error, const PieceSink& write) {
+  if (call.direction == Direction::Encrypt) {
     const Utf8Data plain(data);
-    Base64Sink base64(plain.bytes.size() + 16);
-    Text error;
-    if (!encrypt_stream(algorithm, key_words, iv_words, mode, padding, plain.bytes, error,
-                        [&base64](const unsigned char* p, std::size_t n) { base64.add(p, n); })) {
-      return CryptoResult::fail(error);
-    }
-    return {base64.finish(), {}};
+    // The text is not needed once it was converted: big input is held once, not twice.
+    if (!plain.borrowed()) Text().swap(data);
+    return encrypt_plain(call, nullptr, plain.bytes, error,
+                        [&write](const Bytes& slice) { write(codec::base64_encode(slice), true); });
   }
-  // The OpenSSL "Salted__" header and its salt are dropped before deciphering.
-  return decrypt_to_text(algorithm, key_words, iv_words, mode, padding,
-                         without_salt_header(library_base64_bytes(data)));
+  bool ascii = true;
+  if (!decrypt_held(call, data, ascii, error)) return false;
+  if (!data.empty()) write(data, ascii);
+  return true;
 }
 
 bool salt_of(ByteView cipher, unsigned char (&salt)[8]) {
@@ -784,40 +971,14 @@ bool derive_passphrase_key(Algorithm algorithm, ByteView passphrase, const unsig
 
 CryptoResult passphrase_encrypt(Algorithm algorithm, const Text& data, const Text& passphrase,
                                 const unsigned char (&salt)[8], int mode, int padding) {
-  WordBytes key, iv;
-  Text error;
-  if (!derive_passphrase_key(algorithm, Utf8Data(passphrase).bytes, salt, key, iv, error)) {
-    return CryptoResult::fail(error);
-  }
-  const Utf8Data plain(data);
-  Base64Sink base64(16 + plain.bytes.size() + 16);
-  base64.add(kSaltMarker, 8);
-  base64.add(salt, 8);
-  if (!encrypt_stream(algorithm, key, iv, mode, padding, plain.bytes, error,
-                      [&base64](const unsigned char* p, std::size_t n) { base64.add(p, n); })) {
-    return CryptoResult::fail(error);
-  }
-  return {base64.finish(), {}};
+  return encrypt_to_text(passphrase_call(algorithm, Direction::Encrypt, passphrase, mode, padding), salt, data);
 }
 
 CryptoResult run_passphrase_cipher(Algorithm algorithm, Direction direction, const Text& data, const Text& passphrase,
                                    int mode, int padding) {
-  if (direction == Direction::Encrypt) {
-    unsigned char salt[8];
-    Text error;
-    if (!random_bytes(salt, sizeof salt, error)) return CryptoResult::fail(error);
-    return passphrase_encrypt(algorithm, data, passphrase, salt, mode, padding);
-  }
-  Bytes cipher = library_base64_bytes(data);
-  unsigned char salt[8];
-  // Without the header the library would draw a random salt and decrypt to noise.
-  if (!salt_of(cipher, salt)) return CryptoResult::fail(codec::gbk("密文不是口令加密的结果（没有Salted__头）"));
-  WordBytes key, iv;
-  Text error;
-  if (!derive_passphrase_key(algorithm, Utf8Data(passphrase).bytes, salt, key, iv, error)) {
-    return CryptoResult::fail(error);
-  }
-  return decrypt_to_text(algorithm, key, iv, mode, padding, without_salt_header(std::move(cipher)));
+  const CipherCall call = passphrase_call(algorithm, direction, passphrase, mode, padding);
+  if (direction == Direction::Encrypt) return encrypt_to_text(call, nullptr, data);
+  return decrypt_to_result(call, data);
 }
 
 }  // namespace crypto

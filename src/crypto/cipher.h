@@ -4,6 +4,8 @@
 // and users compare our output with theirs byte for byte).
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 
 #include "codec/types.h"
@@ -27,6 +29,27 @@ using ByteView = std::span<const unsigned char>;
 // act as 0.
 CryptoResult run_cipher(Algorithm algorithm, Direction direction, const Text& data, const Text& key, const Text& iv,
                         int mode, int padding, bool key_is_hex, bool iv_is_hex);
+
+// One call of the cipher service as run_cipher (key form) or run_passphrase_cipher (when
+// `passphrase` is set) take it.
+struct CipherCall {
+  Algorithm algorithm = Algorithm::AES;
+  Direction direction = Direction::Encrypt;
+  int mode = 0, padding = 0;
+  Text key, iv;
+  bool key_is_hex = false, iv_is_hex = false;
+  std::optional<Text> passphrase;
+};
+
+// A piece of a result text (GBK); `ascii` says it is plain ASCII, the same bytes in UTF-8.
+using PieceSink = std::function<void(const Text& piece, bool ascii)>;
+
+// The same call for data of any size (the command line): the same result, handed to `write` in
+// pieces instead of held as one text beside the data. Encrypting writes the Base64 a slice at a
+// time; decrypting works in the buffer of `data` and writes the plaintext once (nothing when it is
+// empty). False, with the reason in `error`, when the call failed: before anything was written,
+// except for a cipher engine failing part of the way through an encryption.
+bool run_cipher_to(const CipherCall& call, Text data, Text& error, const PieceSink& write);
 
 // The passphrase form, as `CryptoJS.AES.encrypt(text, "passphrase")` gives it: key and IV come from
 // the passphrase's UTF-8 bytes and an 8-byte salt, and the Base64 holds "Salted__", the salt and

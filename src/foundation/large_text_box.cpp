@@ -5,9 +5,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMetaObject>
 #include <QTextCursor>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "codec/gbk_walk.h"
@@ -65,18 +67,24 @@ LargeTextBox::~LargeTextBox() {
   if (jobs_ > 0) QGuiApplication::restoreOverrideCursor();
 }
 
+bool LargeTextBox::is_big(const Text& text) { return text.size() > kShownWhole || has_long_line(text, kLongLine); }
+
 void LargeTextBox::show_text(Text text) {
-  const bool big = text.size() > kShownWhole || has_long_line(text, kLongLine);
+  if (is_big(text)) return show_shared(std::make_shared<const Text>(std::move(text)));
   const bool was = previewing();
-  if (big) {
-    auto whole = std::make_shared<const Text>(std::move(text));
-    set_shown(preview_of(*whole), true);
-    whole_ = std::move(whole);
-  } else {
-    whole_.reset();
-    set_shown(codec::to_multiline(text), false);
-  }
-  if (was != previewing()) emit preview_changed(previewing());
+  whole_.reset();
+  set_shown(codec::to_multiline(text), false);
+  if (was) emit preview_changed(false);
+}
+
+void LargeTextBox::show_shared(std::shared_ptr<const Text> text) {
+  if (!text) return show_text(Text());
+  if (!is_big(*text)) return show_text(*text);
+  const bool was = previewing();
+  // Held before the shown text changes, so whoever watches the box's text reads the new whole one.
+  whole_ = std::move(text);
+  set_shown(preview_of(*whole_), true);
+  if (!was) emit preview_changed(true);
 }
 
 void LargeTextBox::set_shown(const QString& text, bool read_only) {
@@ -182,10 +190,66 @@ void LargeTextBox::contextMenuEvent(QContextMenuEvent* event) {
   menu->exec(event->globalPos());
 }
 
+void LargeTextBox::insertFromMimeData(const QMimeData* source) {
+  if (isReadOnly() || !source || !source->hasText()) return QPlainTextEdit::insertFromMimeData(source);
+  QString pasted = source->text();
+  // A character is at least a byte, so a paste within these sizes is laid out at once as usual.
+  bool big = pasted.size() > static_cast<qsizetype>(kShownWhole) - document()->characterCount();
+  for (qsizetype start = 0; !big && start < pasted.size();) {
+    qsizetype end = pasted.indexOf(QLatin1Char('\n'), start);
+    if (end < 0) end = pasted.size();
+    big = static_cast<std::size_t>(end - start) > kLongLine / 2;
+    start = end + 1;
+  }
+  if (!big) return QPlainTextEdit::insertFromMimeData(source);
+  // A big paste would be laid out here for seconds: the text it makes is put together off the
+  // window thread and kept whole like a sent one.
+  const QTextCursor at = textCursor();
+  const QString shown = toPlainText();
+  set_jobs(jobs_ + 1);
+  pool_.start([this, before = shown.left(at.selectionStart()), pasted = std::move(pasted),
+               after = shown.mid(at.selectionEnd())] {
+    std::shared_ptr<const Text> whole;
+    try {
+      whole = std::make_shared<const Text>(codec::from_multiline(before + pasted + after));
+    } catch (const std::bad_alloc&) {
+      // Too big to hold: the box keeps what it had, as a paste that did not happen.
+    }
+    QMetaObject::invokeMethod(
+        this,
+        [this, whole] {
+          set_jobs(jobs_ - 1);
+          if (whole) show_shared(whole);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 LargeTextBox* make_large_text_box(QWidget* parent, const char* name) {
   auto* e = make_control<LargeTextBox>(parent, name);
   e->setLineWrapMode(QPlainTextEdit::WidgetWidth);
   return e;
+}
+
+QLabel* make_preview_notice(QWidget* parent, LargeTextBox* box, const QString& uses_whole) {
+  auto* notice = new QLabel(parent);
+  notice->setWordWrap(true);
+  notice->setVisible(false);
+  auto update = [notice, box, uses_whole] {
+    if (!box->previewing()) {
+      notice->setVisible(false);
+      return;
+    }
+    const double size = static_cast<double>(box->whole_size());
+    const QString amount = size >= 1024.0 * 1024.0 ? QStringLiteral("%1 MB").arg(size / (1024.0 * 1024.0), 0, 'f', 1)
+                                                  : QStringLiteral("%1 KB").arg(size / 1024.0, 0, 'f', 1);
+    notice->setText(QStringLiteral("共 %1，框中只显示开头且只读；%2").arg(amount, uses_whole));
+    notice->setVisible(true);
+  };
+  // The text changes after the whole one is held, so a new big text of the same kind is counted too.
+  QObject::connect(box, &QPlainTextEdit::textChanged, notice, update);
+  QObject::connect(box, &LargeTextBox::preview_changed, notice, update);
+  return notice;
 }
 
 }  // namespace app

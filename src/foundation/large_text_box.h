@@ -5,6 +5,7 @@
 // only: laying out megabytes would hold up the window for seconds, and the document would take
 // several times the text's memory. Whatever reads the box's text (copy after select-all, send,
 // re-decode) gets the whole text, and work on a big one runs off the window thread.
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QThreadPool>
 #include <cstddef>
@@ -35,6 +36,10 @@ class LargeTextBox : public QPlainTextEdit {
 
   // Replaces the text with program text (CR LF between lines, as the program's texts have them).
   void show_text(Text text);
+  // The same for a text another box holds too: a big one is shared, not copied.
+  void show_shared(std::shared_ptr<const Text> text);
+  // The whole text while previewing (shared with whoever else holds it), else nothing.
+  std::shared_ptr<const Text> shared_whole() const { return whole_; }
   // True while only the beginning of the text is shown.
   bool previewing() const { return whole_ != nullptr; }
   // Bytes of the whole text (program text).
@@ -64,8 +69,10 @@ class LargeTextBox : public QPlainTextEdit {
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
 
  private:
+  static bool is_big(const Text& text);
   void set_shown(const QString& text, bool read_only);
   void text_edited();
   bool all_selected() const;
@@ -81,5 +88,9 @@ class LargeTextBox : public QPlainTextEdit {
 
 // A multi-line box made like make_multiline's, for texts of any size.
 LargeTextBox* make_large_text_box(QWidget* parent, const char* name);
+
+// A line that, while `box` shows only the beginning of a big text, says how big the text is, that
+// the box is read only, and `uses_whole` (what still works on all of it); hidden otherwise.
+QLabel* make_preview_notice(QWidget* parent, LargeTextBox* box, const QString& uses_whole);
 
 }  // namespace app

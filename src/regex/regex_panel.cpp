@@ -16,9 +16,12 @@
 #include <QTableView>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <memory>
+#include <new>
 #include <thread>
 
 #include "codec/qt_text.h"
+#include "foundation/large_text_box.h"
 #include "foundation/snippet.h"
 #include "foundation/ui_host.h"
 #include "regex/help_tree.h"
@@ -58,13 +61,19 @@ QCheckBox* make_check(QWidget* parent, const char* name, const char* caption) {
 }
 
 // Runs the match off the window's thread so a long search over a big text leaves the window painting;
-// the button stays disabled until the result is back.
-Text run_match_in_background(RegexObject& re, const MatchRequest& request) {
+// the button stays disabled until the result is back. A big text is taken as the test box holds it
+// and copied into the request there, not here.
+Text run_match_in_background(RegexObject& re, MatchRequest request, std::shared_ptr<const Text> whole) {
   Text message;
   QEventLoop loop;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   std::thread worker([&] {
-    message = run_match(re, request);
+    try {
+      if (whole) request.text = *whole;
+      message = run_match(re, request);
+    } catch (const std::bad_alloc&) {
+      message = codec::gbk("匹配失败：内存不足");
+    }
     QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
   loop.exec(QEventLoop::ExcludeUserInputEvents);
@@ -129,7 +138,10 @@ void build_regex_page(QWidget* page, app::PanelContext ctx) {
   };
   auto* hint = app::make_multiline(tabs->widget(0), "正则_提示");
   fill(tabs->widget(0), hint);
-  fill(tabs->widget(1), app::make_multiline(tabs->widget(1), "正则_测试文本"));
+  auto* test_text = app::make_large_text_box(tabs->widget(1), "正则_测试文本");
+  fill(tabs->widget(1), test_text);
+  tabs->widget(1)->layout()->addWidget(
+      app::make_preview_notice(tabs->widget(1), test_text, QStringLiteral("匹配、全选后复制和右键“复制完整文本”都使用完整文本。")));
   auto* results = app::make_control<QTableView>(tabs->widget(2), "正则_结果");
   auto* model = new ResultModel(results);
   results->setModel(model);
@@ -170,12 +182,13 @@ void build_regex_page(QWidget* page, app::PanelContext ctx) {
     app::select_page(tabs, 2);
     model->clear_to_two_columns();
     malloc_trim(0);  // give back what the previous list held
+    std::shared_ptr<const Text> whole = test_text->shared_whole();
     MatchRequest request{codec::from_multiline(expression->toPlainText()),
-                         codec::from_multiline(app::control_text(app::find_control<QWidget>(page, "正则_测试文本"))),
-                         ignore_case->isChecked(), global->isChecked(), multiline->isChecked()};
+                         whole ? Text() : codec::from_multiline(test_text->toPlainText()), ignore_case->isChecked(),
+                         global->isChecked(), multiline->isChecked()};
     QPointer<QPushButton> guard(match);
     match->setEnabled(false);
-    Text message = run_match_in_background(re, request);
+    Text message = run_match_in_background(re, std::move(request), std::move(whole));
     if (!guard) return;  // the window went away while the search ran
     match->setEnabled(true);
     if (!message.empty()) {
@@ -184,6 +197,9 @@ void build_regex_page(QWidget* page, app::PanelContext ctx) {
     }
     model->show_matches(&re);
     for (int c = 2; c < model->columnCount(); ++c) results->horizontalHeader()->resizeSection(c, 80);
+    // The number column grows to show the last match's number whole, which a big text makes long.
+    const int numbers = results->fontMetrics().horizontalAdvance(QString::number(model->rowCount())) + 16;
+    if (results->horizontalHeader()->sectionSize(0) < numbers) results->horizontalHeader()->resizeSection(0, numbers);
   });
 
   // Help tree: syntax entries and samples explain themselves in the hint box.

@@ -2,6 +2,7 @@
 // The match list of the regex page as a model: cells are read from the regex object when the view
 // shows them, so a run with a hundred thousand matches lists at once.
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QStringList>
 
 #include "regex/regex_object.h"
@@ -23,7 +24,11 @@ class ResultModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
+  QString cell(int row, int column) const;
+
   const RegexObject* re_ = nullptr;
+  // Cells of long matches as shown (cut short), so a repaint does not convert megabytes again.
+  mutable QHash<quint64, QString> long_cells_;
   int rows_ = 0;
   QStringList headers_;
 };

@@ -83,6 +83,8 @@ QByteArray multiline_utf8(const Text& gbk) {
 // A big answer goes on converted off the window thread: the JSON editor takes UTF-8 (which it
 // reads in off the window thread too), the other boxes a QString.
 void send_whole(LargeTextBox* from, QWidget* to) {
+  // A box for texts of any size shows the same text without a copy or a conversion.
+  if (auto* box = qobject_cast<LargeTextBox*>(to)) return box->show_shared(from->shared_whole());
   const QPointer<QWidget> target(to);
   if (qobject_cast<json::JsonEditor*>(to)) {
     from->with_whole([target](const Text& whole) -> LargeTextBox::Then {
@@ -133,8 +135,10 @@ void install_shared_behaviours(QWidget* window) {
     auto* label = find_control<QLabel>(window, "标签38");
     QObject::connect(input, &QPlainTextEdit::textChanged, window, [input, label] {
       if (!label) return;
-      const Text gbk = codec::from_multiline(input->toPlainText());
-      label->setText(QStringLiteral("文本长度：") + QString::number(gbk.size()));
+      // A big text is counted whole, not by the beginning the box shows.
+      const auto* box = qobject_cast<LargeTextBox*>(input);
+      const std::size_t size = box ? box->whole_size() : codec::from_multiline(input->toPlainText()).size();
+      label->setText(QStringLiteral("文本长度：") + QString::number(size));
     });
   }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "codec/qt_text.h"
 
 using namespace codec;
@@ -126,6 +128,125 @@ TEST(Hex, Conversions) {
   EXPECT_EQ(byte_to_hex(0), "00");
   EXPECT_EQ(byte_to_hex(10), "0A");
   EXPECT_EQ(byte_to_hex(255), "FF");
+}
+
+namespace {
+// The hexadecimal lines as the chain of whole buffers computes them: the recoder must match it.
+Text chained(const Text& hex, HexRecoder::Direction d) {
+  return d == HexRecoder::Direction::Utf16ToUtf8 ? bytes_to_hex(utf16_to_utf8(hex_to_bytes(hex)))
+                                                 : bytes_to_hex(utf8_to_utf16(hex_to_bytes(hex)));
+}
+Text recoded(const Text& hex, HexRecoder::Direction d, size_t room) {
+  HexRecoder r(hex, d);
+  Text out;
+  std::vector<char> piece(room);
+  while (const size_t n = r.write(piece.data(), room)) {
+    EXPECT_LE(n, room);
+    out.append(piece.data(), n);
+  }
+  EXPECT_LE(out.size(), r.size_bound()) << hex;
+  return out;
+}
+}  // namespace
+
+TEST(HexRecoder, MatchesTheChainOnAwkwardDigits) {
+  using D = HexRecoder::Direction;
+  struct Case { const char* hex; D d; const char* out; };
+  const Case cases[] = {
+      {"", D::Utf16ToUtf8, ""},
+      {"2D4E", D::Utf16ToUtf8, "E4B8AD"},
+      {"2d4e", D::Utf16ToUtf8, "E4B8AD"},
+      {"41", D::Utf16ToUtf8, ""},               // one byte is no unit
+      {"410", D::Utf16ToUtf8, "41"},            // a last lone digit is a byte of its own
+      {"41F", D::Utf16ToUtf8, "E0BD81"},
+      {"3DD800DE", D::Utf16ToUtf8, "F09F9880"},  // a surrogate pair
+      {"3DD8", D::Utf16ToUtf8, "EFBFBD"},        // lone halves
+      {"00DE3DD8", D::Utf16ToUtf8, "EFBFBDEFBFBD"},
+      {"3DD84100", D::Utf16ToUtf8, "EFBFBD41"},
+      {"410000004200", D::Utf16ToUtf8, "410000"},    // from a zero unit on, every byte is zero
+      {"4100000000D8", D::Utf16ToUtf8, "4100000000"},
+      {"41000000", D::Utf16ToUtf8, "4100"},
+      {"zzzz", D::Utf16ToUtf8, "EFBFBD"},       // a non-digit counts as -2: DE DE
+      {"g1g1", D::Utf16ToUtf8, "EE87A1"},
+      {"", D::Utf8ToUtf16, "0000"},
+      {"E4B8AD", D::Utf8ToUtf16, "2D4E0000"},
+      {"4", D::Utf8ToUtf16, "04000000"},
+      {"0", D::Utf8ToUtf16, "0000"},            // a lone "0" is a zero byte: the end
+      {"410042", D::Utf8ToUtf16, "41000000"},   // the bytes end at the first zero
+      {"E4B8", D::Utf8ToUtf16, "FDFF0000"},     // cut short by the end
+      {"E4B800", D::Utf8ToUtf16, "FDFF0000"},   // cut short by a zero byte
+      {"E4B8A", D::Utf8ToUtf16, "FDFF0A000000"},
+      {"C0AF", D::Utf8ToUtf16, "FDFFFDFF0000"},  // overlong
+      {"EDA080", D::Utf8ToUtf16, "FDFFFDFFFDFF0000"},  // an encoded surrogate
+      {"F09F9880", D::Utf8ToUtf16, "3DD800DE0000"},
+      {"F4908080", D::Utf8ToUtf16, "FDFFFDFFFDFFFDFF0000"},  // above U+10FFFF
+      {"E4B8ADzz", D::Utf8ToUtf16, "2D4EFDFF0000"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(chained(c.hex, c.d), c.out) << c.hex;
+    EXPECT_EQ(recoded(c.hex, c.d, 1 << 16), c.out) << c.hex;
+    EXPECT_EQ(recoded(c.hex, c.d, HexRecoder::kMinRoom), c.out) << c.hex;
+  }
+  // GBK text read as digits, as the page does with whatever is in the box.
+  for (const D d : {D::Utf16ToUtf8, D::Utf8ToUtf16}) {
+    const Text chinese = gbk("中文编码测试，abc-123");
+    EXPECT_EQ(recoded(chinese, d, 64), chained(chinese, d));
+  }
+}
+
+TEST(HexRecoder, AgreesWithTheChainOnRandomDigits) {
+  using D = HexRecoder::Direction;
+  // Digits that make zero bytes, surrogate halves, UTF-8 leads and continuations turn up often,
+  // among non-digits and both cases.
+  const char* const pieces[] = {"00", "0", "D8", "DC", "DF", "3D", "E4", "B8", "AD", "ED", "A0", "F0", "F4", "8F",
+                                "9F", "C2", "80", "BF", "41", "7F", "ff", "e0", "z", "g", "\xD6\xD0", " "};
+  std::mt19937 rng(14);
+  for (int round = 0; round < 4000; ++round) {
+    Text hex;
+    const int count = static_cast<int>(rng() % 24);
+    for (int k = 0; k < count; ++k) hex += pieces[rng() % std::size(pieces)];
+    const size_t room = HexRecoder::kMinRoom + rng() % 24;
+    for (const D d : {D::Utf16ToUtf8, D::Utf8ToUtf16}) {
+      const Text expected = chained(hex, d);
+      ASSERT_EQ(recoded(hex, d, room), expected) << hex;
+      Text appended = "x";
+      append_recoded_hex(hex, d, appended);
+      ASSERT_EQ(appended, "x" + expected) << hex;
+    }
+  }
+}
+
+TEST(Unicode, ConvertedInPiecesAsWhole) {
+  // Megabytes, so the text is cut several times: characters whose trail looks like ASCII ("誠" is
+  // D5 5C), a combining accent after an ASCII letter, broken sequences, and a long run with no place
+  // to cut.
+  Text gbk_text;
+  std::string utf8_text;
+  for (int i = 0; i < 150000; ++i) {
+    gbk_text += gbk("誠擺中文 e") + "\x81\x30\x81\x30" + "\xFF\x81\n";
+    // Every ASCII byte here is a letter that the accent after it composes with.
+    utf8_text += "e\xCC\x81\xE4\xB8\xAD\xF0\x9F\x98\x80\xE4\xB8";
+  }
+  gbk_text += Text(3 << 20, '\xD6');
+  utf8_text += std::string(1 << 21, '\xE4') + "a" + std::string(1 << 21, '\xAD');
+  const auto joined = [](auto convert, const std::string& in, size_t* pieces) {
+    std::string out;
+    convert(in, [&](std::string_view piece) {
+      out.append(piece);
+      ++*pieces;
+    });
+    return out;
+  };
+  size_t pieces = 0;
+  EXPECT_EQ(joined(gbk_to_utf8_pieces, gbk_text, &pieces), gbk_to_utf8(gbk_text));
+  EXPECT_GT(pieces, 3u);
+  pieces = 0;
+  EXPECT_EQ(joined(utf8_to_gbk_pieces, utf8_text, &pieces), utf8_to_gbk(utf8_text));
+  EXPECT_GT(pieces, 3u);
+  // Everything from a zero byte on is dropped, as the whole conversion drops it.
+  const std::string with_zero = utf8_text + std::string(1, '\0') + "tail";
+  pieces = 0;
+  EXPECT_EQ(joined(utf8_to_gbk_pieces, with_zero, &pieces), utf8_to_gbk(with_zero));
 }
 
 TEST(Unicode, Utf16AndUtf8) {

@@ -64,3 +64,27 @@ TEST(EncodingPage, FastModeTouchesOnlyUrlAndBase64) {
   }
   EXPECT_EQ(encoding_buttons().size(), 13u);
 }
+
+TEST(EncodingPage, PiecesWrittenOutMakeTheSameText) {
+  // The command line writes the lines a piece at a time; joined they must be the page's text.
+  const char* const inputs[] = {"", "中文 a\r\nb", "E4B8AD3DD800DE0000", "YWJj\r\nAA==", "%E4%B8%AD+"};
+  for (const auto& info : encoding_buttons()) {
+    for (const char* in : inputs) {
+      for (const bool fast : {false, true}) {
+        Text joined;
+        write_encoding_output(info.id, gbk(in), fast, true, [&](std::string_view piece) { joined.append(piece); });
+        EXPECT_EQ(joined, encoding_output(info.id, gbk(in), fast, true)) << info.command << " " << in;
+      }
+    }
+  }
+  // Long enough for the hexadecimal line to come in several pieces.
+  const Text big(300000, 'E');
+  Text joined;
+  size_t pieces = 0;
+  write_encoding_output(EncodingButton::Utf8Decode, big, false, false, [&](std::string_view piece) {
+    joined.append(piece);
+    ++pieces;
+  });
+  EXPECT_GT(pieces, 6u);
+  EXPECT_EQ(joined, encoding_output(EncodingButton::Utf8Decode, big, false));
+}

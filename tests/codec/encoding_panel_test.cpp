@@ -12,6 +12,7 @@
 #include "codec/encoding_ops.h"
 #include "codec/qt_text.h"
 #include "foundation/controls.h"
+#include "foundation/large_text_box.h"
 #include "foundation/paths.h"
 #include "services/services.h"
 #include "support/started_window.h"
@@ -85,6 +86,29 @@ TEST_F(EncodingPanelTest, LargeInputIsConvertedOffTheUiThread) {
   while (!button->isEnabled()) ASSERT_TRUE(done.wait(60000));
   const QString expected = codec::to_multiline(
       codec::encoding_output(codec::EncodingButton::Base64Encode, codec::from_multiline(big), true));
-  EXPECT_EQ(output->toPlainText(), expected);
+  // The result is one line longer than the box lays out at once: it is shown in part, held whole.
+  EXPECT_TRUE(app::control_text(output) == expected);
   EXPECT_TRUE(output->placeholderText().isEmpty());
+}
+
+// A text sent to the page with a line too long to lay out is shown in part and read only; the
+// buttons convert all of it, the length counts all of it and a line under the box says so.
+TEST_F(EncodingPanelTest, ATextShownInPartIsConvertedWhole) {
+  auto* input = control<app::LargeTextBox>("编辑框_编码前");
+  auto* button = control<QPushButton>("Base64编码");
+  const Text big = Text(100000, 'a') + codec::gbk("中\r\n尾");
+  input->show_text(big);
+  ASSERT_TRUE(input->previewing());
+  EXPECT_EQ(control<QLabel>("标签38")->text(), QStringLiteral("文本长度：%1").arg(big.size()));
+  QWidget* page = input->parentWidget();
+  bool told = false;
+  for (auto* label : page->findChildren<QLabel*>())
+    told |= !label->isHidden() && label->text().startsWith(QStringLiteral("共 97.7 KB，框中只显示开头且只读"));
+  EXPECT_TRUE(told);
+  control<QCheckBox>("选择框_极速")->setChecked(false);
+  QSignalSpy done(control<QPlainTextEdit>("编辑框_编码后"), &QPlainTextEdit::textChanged);
+  button->click();
+  while (!button->isEnabled()) ASSERT_TRUE(done.wait(60000));
+  EXPECT_TRUE(app::control_text(control("编辑框_编码后")) ==
+              codec::to_multiline(codec::encoding_output(codec::EncodingButton::Base64Encode, big, false)));
 }

@@ -128,6 +128,18 @@ TEST(TextLayer, AwkwardCharactersCrossEveryBoundary) {
   EXPECT_EQ(bytes_to_hex(gbk_to_utf16(gbk("😀"), true)), "3DD800DE");
 }
 
+// Shown text is converted into a string sized by the byte count: broken and cut-off sequences, lone
+// lead bytes and four-byte characters at the very end must all fit and match the unit conversion.
+TEST(TextLayer, WindowStringsMatchUnitsForAnyBytes) {
+  const Text cases[] = {"\x81", "\x81\x30", "\x81\x30\x81", "\x90\x30\x81\x30", "a\x95\x32\x82\x36",
+                        "\xFF\xFE\x80", std::string(3, '\0') + "\xD5\x5C", gbk("誠擺😀𠮷") + "\xD5"};
+  for (const Text& c : cases) {
+    const std::u16string u = units::from_gbk(c);
+    EXPECT_EQ(to_qstring(c), QString(reinterpret_cast<const QChar*>(u.data()), static_cast<qsizetype>(u.size())))
+        << bytes_to_hex(text_to_bytes(c));
+  }
+}
+
 TEST(TextLayer, LostCharactersStayQuestionMarks) {
   // U+FFFD and surrogate halves stand for characters lost before they arrived: "?" as always.
   EXPECT_EQ(utf8_to_gbk("a\xFF" "b"), "a?b");
@@ -138,6 +150,12 @@ TEST(TextLayer, LostCharactersStayQuestionMarks) {
   EXPECT_EQ(gbk_to_utf8("\xFE\x39\xFE\x39" "a"), "\xEF\xBF\xBD" "a");
   // Composite characters are precomposed before they are written, as before.
   EXPECT_EQ(utf8_to_gbk("e\xCC\x81"), gbk("é"));
+  // A text that precomposing makes longer: U+0344 is U+0308 U+0301 in NFC.
+  std::u16string grown;
+  for (int i = 0; i < 40; ++i) grown += u"\u0308\u0301";
+  const Text expected = units::to_gbk(grown);
+  EXPECT_EQ(expected.size(), 80u * 4);  // both marks are four-byte sequences
+  EXPECT_EQ(units::to_gbk(std::u16string(40, u'\u0344')), expected);
 }
 
 TEST(CharacterWalk, AsciiIsNeverFoundInsideACharacter) {

@@ -455,4 +455,58 @@ TEST(CipherDifferential, PassphraseFormMatchesLibrary) {
   EXPECT_GT(recovered, 150);
 }
 
+// Texts far larger than the slices the service works in, in every algorithm and mode (paddings
+// taken in turn): encryption, decryption of the library's ciphertext and the passphrase form under
+// the library's salt must match it byte for byte.
+TEST(CipherDifferential, LargeTextsMatchLibrary) {
+  Generator g(7u);
+  std::vector<Case> enc, pass;
+  int turn = 0;
+  for (Algorithm a : kAlgorithms) {
+    // Every AES mode; CBC and CTR of DES and 3DES, whose blocks are half as long.
+    for (int mode : a == Algorithm::AES ? std::vector<int>{0, 1, 2, 3, 4, 5} : std::vector<int>{0, 4}) {
+      const int pad = turn % 6 == 3 ? 0 : turn % 6;
+      ++turn;
+      // Half plain ASCII, half mixed with Chinese, of lengths on and off the block size.
+      std::string data = turn % 2 ? g.text(210001 + mode) : g.ascii(210000 + 8 * mode);
+      Case c{"enc", a, std::move(data), "", "", mode, pad, false, false};
+      g.key(a, false, c.key, c.hexkey);
+      g.iv(a, c.iv, c.hexiv);
+      enc.push_back(c);
+    }
+  }
+  pass.push_back(Case{"penc", Algorithm::AES, g.text(210003), "口令", "", 0, 0, false, false});
+  pass.push_back(Case{"penc", Algorithm::TripleDES, g.ascii(210003), "口令", "", 4, 5, false, false});
+  const std::vector<std::string> enc_node = run_node(enc);
+  std::vector<Case> dec;
+  for (std::size_t i = 0; i < enc.size(); ++i) {
+    EXPECT_EQ(ours(enc[i]), enc_node[i]) << describe(enc[i]).substr(0, 80);
+    Case d = enc[i];
+    d.op = "dec";
+    d.data = enc_node[i];
+    dec.push_back(d);
+  }
+  const std::vector<std::string> dec_node = run_node(dec);
+  for (std::size_t i = 0; i < dec.size(); ++i) {
+    EXPECT_EQ(ours(dec[i]), dec_node[i]) << describe(dec[i]).substr(0, 80);
+    // NoPadding cuts the last part-block of CBC and ECB, which then cannot be deciphered.
+    if (dec[i].padding != 1 || dec[i].mode > 1) {
+      EXPECT_EQ(dec_node[i], codec::gbk(enc[i].data)) << describe(dec[i]).substr(0, 80);
+    }
+  }
+  std::vector<std::string> pass_lines;
+  run_node(pass, &pass_lines);
+  ASSERT_EQ(pass_lines.size(), pass.size());
+  for (std::size_t i = 0; i < pass.size(); ++i) {
+    const Case& c = pass[i];
+    const Text theirs = codec::gbk(pass_lines[i].rfind("OK\t", 0) == 0 ? unhex(pass_lines[i].substr(3)) : "");
+    unsigned char salt[8];
+    ASSERT_TRUE(crypto::salt_of(crypto::library_base64_bytes(theirs), salt)) << describe(c).substr(0, 80);
+    EXPECT_EQ(crypto::passphrase_encrypt(c.alg, codec::gbk(c.data), codec::gbk(c.key), salt, c.mode, c.padding).text,
+              theirs);
+    EXPECT_EQ(crypto::run_passphrase_cipher(c.alg, Direction::Decrypt, theirs, codec::gbk(c.key), c.mode, c.padding).text,
+              codec::gbk(c.data));
+  }
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "codec/qt_text.h"
 #include "foundation/controls.h"
+#include "foundation/large_text_box.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/snippet.h"
@@ -114,6 +115,24 @@ TEST_F(RegexPage, HundredThousandMatchesAreListed) {
   ASSERT_EQ(rows(), 100000);
   EXPECT_EQ(cell(99999, 0), "100000");
   EXPECT_EQ(cell(99999, 2), "99999");
+}
+
+// A text sent to the page is shown only in part: the match runs over all of it, and a match too long
+// for a row is listed cut short at a whole character.
+TEST_F(RegexPage, ABigTextIsMatchedWholeAndALongMatchIsCutShort) {
+  auto* box = control<app::LargeTextBox>("正则_测试文本");
+  Text big = Text(std::size_t{3} << 19, 'b') + "\r\na";
+  for (int i = 0; i < 3000; ++i) big += codec::gbk("中");
+  big += "\r\nx42";
+  box->show_text(big);
+  ASSERT_TRUE(box->previewing());
+  app::set_control_text(control("正则_表达式"), QStringLiteral("a中+|\\d+"));
+  control<QPushButton>("正则_匹配")->click();
+  EXPECT_TRUE(ui_.messages.empty());
+  ASSERT_EQ(rows(), 2);
+  // 4096 bytes end inside a character: the cell keeps it whole.
+  EXPECT_EQ(cell(0, 1), QStringLiteral("a") + QString(2048, QChar(0x4E2D)) + QStringLiteral("…"));
+  EXPECT_EQ(cell(1, 1), "42");
 }
 
 // The tree's items in order, with their depth and image number.

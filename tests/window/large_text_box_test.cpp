@@ -146,4 +146,29 @@ TEST(LargeTextBox, CopyingEverythingShownCopiesTheWholeText) {
   EXPECT_EQ(copied, QStringList{codec::to_multiline(big)});
 }
 
+// A paste that makes a big text is put together off the window thread and kept whole, where the
+// cursor was and in place of the selection; a small one is pasted as in any box.
+TEST(LargeTextBox, PastingABigTextKeepsItWhole) {
+  const QString line = QStringLiteral("墨衡 text\n");
+  const QString big = line.repeated(static_cast<qsizetype>(LargeTextBox::kShownWhole / 8 + 1));
+  const struct {
+    QString pasted;
+    bool whole;  // ends as a big text held whole
+  } cases[] = {{big, true}, {QString(70000, QLatin1Char('x')), true}, {QStringLiteral("中\nx"), false}};
+  for (const auto& c : cases) {
+    LargeTextBox box;
+    box.setPlainText(QStringLiteral("abXYcd"));
+    QTextCursor at = box.textCursor();
+    at.setPosition(2);
+    at.setPosition(4, QTextCursor::KeepAnchor);
+    box.setTextCursor(at);
+    QGuiApplication::clipboard()->setText(c.pasted);
+    box.paste();
+    ASSERT_TRUE(process_until([&] { return !box.busy(); }));
+    const QString expected = QStringLiteral("ab") + c.pasted + QStringLiteral("cd");
+    EXPECT_EQ(box.previewing(), c.whole) << c.pasted.size();
+    EXPECT_TRUE(box.whole_text() == codec::from_multiline(expected)) << c.pasted.size();
+  }
+}
+
 }  // namespace

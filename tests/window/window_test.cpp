@@ -179,11 +179,17 @@ TEST_F(WindowTest, SendToButtonsSendTheWholeOfABigAnswer) {
   ASSERT_TRUE(settled());
   EXPECT_TRUE(json_editor->full_text() == whole);
 
-  control<QPushButton>("按钮_发送到字符串")->click();
-  ASSERT_TRUE(settled());
-  QPlainTextEdit same;  // a plain box reads a lone CR as a line break, whatever the text's size
-  same.setPlainText(whole);
-  EXPECT_TRUE(app::control_text(control("编辑框_编码前")) == same.toPlainText());
+  // The text and regex pages hold the same big text as the result box, byte for byte, at once.
+  for (const char* button : {"按钮_发送到字符串", "按钮_发送到正则"}) {
+    control<QPushButton>(button)->click();
+    EXPECT_FALSE(result->busy()) << button;
+  }
+  for (const char* box : {"编辑框_编码前", "正则_测试文本"}) {
+    auto* to = control<app::LargeTextBox>(box);
+    ASSERT_TRUE(to->previewing()) << box;
+    EXPECT_TRUE(to->whole_text() == big) << box;
+  }
+  EXPECT_EQ(app::control_text(control("标签38")), QStringLiteral("文本长度：%1").arg(big.size()));
 }
 
 TEST_F(WindowTest, ResourceLinksOpenTheirAddresses) {

@@ -29,6 +29,12 @@ void round_trips(const uint8_t* data, size_t size) {
   const std::u16string s = unicode_text(data, size);
   const Text encoded = cu::to_gbk(s);
   if (cu::from_gbk(encoded) != s) std::abort();
+  // The window's conversion writes into a string sized by bytes; any bytes, not only encoded text.
+  for (const std::string_view bytes : {std::string_view(encoded), std::string_view(reinterpret_cast<const char*>(data), size)}) {
+    std::u16string into(bytes.size(), u'\0');
+    into.resize(cu::from_gbk_into(bytes, into.data()));
+    if (into != cu::from_gbk(bytes)) std::abort();
+  }
   const std::string utf8 = cu::to_utf8(s);
   if (cu::gbk_to_utf8(encoded) != utf8 || cu::utf8_to_gbk(utf8) != encoded) std::abort();
   if (!cu::is_valid_utf8(utf8)) std::abort();
