@@ -33,6 +33,7 @@
 #include "window/main_window.h"
 #include "json/json_editor.h"
 #include "json/json_panel.h"
+#include "window_watch.h"
 
 namespace {
 
@@ -56,12 +57,6 @@ bool reset_peak() {
   if (!f) return false;
   const bool ok = std::fputs("5", f) >= 0;
   return std::fclose(f) == 0 && ok;
-}
-
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // Times every event the window thread handles (outermost only): the longest is how long the
@@ -98,37 +93,6 @@ class TimedApplication : public QApplication {
   double longest_ = 0;
   // MOHENG_BENCH_SLOW_EVENTS=ms names every event that took longer, to find the one to cut.
   const double report_over_ = qEnvironmentVariableIntValue("MOHENG_BENCH_SLOW_EVENTS");
-};
-
-// The longest gap between ticks of a one-millisecond timer while a step runs.
-class FreezeWatch {
- public:
-  FreezeWatch() {
-    timer_.setInterval(1);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      if (now - last_ > longest_) longest_ = now - last_;
-      last_ = now;
-    });
-  }
-  void start() {
-    clock_.start();
-    last_ = 0;
-    longest_ = 0;
-    timer_.start();
-  }
-  double stop_ms() {
-    const qint64 now = clock_.nsecsElapsed();
-    if (now - last_ > longest_) longest_ = now - last_;
-    timer_.stop();
-    return static_cast<double>(longest_) / 1e6;
-  }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0;
-  qint64 longest_ = 0;
 };
 
 // The real clipboard, but a message box (the copy button's "copied") is answered at once instead of

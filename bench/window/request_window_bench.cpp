@@ -52,6 +52,7 @@
 #include "window/main_window.h"
 #include "json/json_editor.h"
 #include "json/json_panel.h"
+#include "window_watch.h"
 
 namespace {
 
@@ -59,12 +60,6 @@ double peak_mb() {
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
   return static_cast<double>(usage.ru_maxrss) / 1024.0;
-}
-
-double thread_cpu_ms() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 std::uint64_t fnv1a(const char* p, std::size_t n, std::uint64_t h = 1469598103934665603ULL) {
@@ -204,37 +199,6 @@ class BusyWatch {
   }
   double woke_ = -1;
   double longest_ = 0;
-};
-
-// The longest gap between ticks of a one-millisecond timer while a step runs.
-class FreezeWatch {
- public:
-  FreezeWatch() {
-    timer_.setInterval(1);
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
-      const qint64 now = clock_.nsecsElapsed();
-      if (now - last_ > longest_) longest_ = now - last_;
-      last_ = now;
-    });
-  }
-  void start() {
-    clock_.start();
-    last_ = 0;
-    longest_ = 0;
-    timer_.start();
-  }
-  double stop_ms() {
-    const qint64 now = clock_.nsecsElapsed();
-    if (now - last_ > longest_) longest_ = now - last_;
-    timer_.stop();
-    return static_cast<double>(longest_) / 1e6;
-  }
-
- private:
-  QTimer timer_;
-  QElapsedTimer clock_;
-  qint64 last_ = 0;
-  qint64 longest_ = 0;
 };
 
 // The text and regex pages with the answer sent to them: "发送到字符串" and Base64 encoding,
