@@ -116,6 +116,18 @@ bool all_ascii(const unsigned char* p, size_t n) {
   return true;
 }
 
+// Both directions' hot loop: eight bytes copied at once while none has its high bit set.
+inline bool copy_ascii_word(const unsigned char* p, size_t n, size_t& i, char*& o) {
+  if (n - i < 8) return false;
+  uint64_t word;
+  std::memcpy(&word, p + i, 8);
+  if ((word & 0x8080808080808080ull) != 0) return false;
+  std::memcpy(o, p + i, 8);
+  o += 8;
+  i += 8;
+  return true;
+}
+
 inline char32_t next_utf8(const unsigned char* p, size_t n, size_t& i) {
   return next_utf8_of([p](size_t k) -> unsigned { return p[k]; }, n, i);
 }
@@ -205,22 +217,33 @@ void append_units(std::u16string& out, char32_t cp) {
   }
 }
 
-void append_utf8(std::string& out, char32_t cp) {
+// One code point's UTF-8 bytes written at o (room for four); returns how many.
+inline size_t put_utf8(char* o, char32_t cp) {
   if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
+    o[0] = static_cast<char>(cp);
+    return 1;
   }
+  if (cp < 0x800) {
+    o[0] = static_cast<char>(0xC0 | (cp >> 6));
+    o[1] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 2;
+  }
+  if (cp < 0x10000) {
+    o[0] = static_cast<char>(0xE0 | (cp >> 12));
+    o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    o[2] = static_cast<char>(0x80 | (cp & 0x3F));
+    return 3;
+  }
+  o[0] = static_cast<char>(0xF0 | (cp >> 18));
+  o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+  o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  o[3] = static_cast<char>(0x80 | (cp & 0x3F));
+  return 4;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  char buf[4];
+  out.append(buf, put_utf8(buf, cp));
 }
 
 char32_t code_point_at(std::string_view text, size_t pos, size_t& length) {
@@ -413,17 +436,7 @@ void gbk_to_utf8(std::string_view gbk, std::string& out) {
   while (i < n) {
     const unsigned b = p[i];
     if (b < 0x80) {
-      // ASCII runs, eight bytes at a time while no high bit is set.
-      if (n - i >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if ((word & 0x8080808080808080ull) == 0) {
-          std::memcpy(o, p + i, 8);
-          o += 8;
-          i += 8;
-          continue;
-        }
-      }
+      if (copy_ascii_word(p, n, i, o)) continue;
       *o++ = static_cast<char>(b);
       ++i;
       continue;
@@ -442,22 +455,7 @@ void gbk_to_utf8(std::string_view gbk, std::string& out) {
     size_t len;
     const char32_t cp = code_point_at(gbk, i, len);
     i += len;
-    if (cp < 0x800) {
-      o[0] = static_cast<char>(0xC0 | (cp >> 6));
-      o[1] = static_cast<char>(0x80 | (cp & 0x3F));
-      o += 2;
-    } else if (cp < 0x10000) {
-      o[0] = static_cast<char>(0xE0 | (cp >> 12));
-      o[1] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      o[2] = static_cast<char>(0x80 | (cp & 0x3F));
-      o += 3;
-    } else {
-      o[0] = static_cast<char>(0xF0 | (cp >> 18));
-      o[1] = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-      o[2] = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-      o[3] = static_cast<char>(0x80 | (cp & 0x3F));
-      o += 4;
-    }
+    o += put_utf8(o, cp);
   }
   w.finish(o);
 }
@@ -480,16 +478,7 @@ Text utf8_to_gbk(std::string_view utf8) {
   while (i < n) {
     const unsigned b = p[i];
     if (b < 0x80) {
-      if (n - i >= 8) {
-        uint64_t word;
-        std::memcpy(&word, p + i, 8);
-        if ((word & 0x8080808080808080ull) == 0) {
-          std::memcpy(o, p + i, 8);
-          o += 8;
-          i += 8;
-          continue;
-        }
-      }
+      if (copy_ascii_word(p, n, i, o)) continue;
       *o++ = static_cast<char>(b);
       ++i;
       continue;

@@ -835,26 +835,12 @@ CryptoResult decrypt_to_result(const CipherCall& call, const Text& data) {
 
 CipherCall key_call(Algorithm algorithm, Direction direction, const Text& key, const Text& iv, int mode, int padding,
                     bool key_is_hex, bool iv_is_hex) {
-  CipherCall c;
-  c.algorithm = algorithm;
-  c.direction = direction;
-  c.mode = mode;
-  c.padding = padding;
-  c.key = key;
-  c.iv = iv;
-  c.key_is_hex = key_is_hex;
-  c.iv_is_hex = iv_is_hex;
-  return c;
+  return {.algorithm = algorithm, .direction = direction, .mode = mode, .padding = padding, .key = key, .iv = iv,
+          .key_is_hex = key_is_hex, .iv_is_hex = iv_is_hex};
 }
 
 CipherCall passphrase_call(Algorithm algorithm, Direction direction, const Text& passphrase, int mode, int padding) {
-  CipherCall c;
-  c.algorithm = algorithm;
-  c.direction = direction;
-  c.mode = mode;
-  c.padding = padding;
-  c.passphrase = passphrase;
-  return c;
+  return {.algorithm = algorithm, .direction = direction, .mode = mode, .padding = padding, .passphrase = passphrase};
 }
 
 }  // namespace
