@@ -136,6 +136,7 @@ const Group& text_group() {
       Command c;
       c.name = info.command;
       c.about = std::string("the page's ") + info.caption + " button";
+      if (std::string_view(info.caption) != info.object_name) c.about += std::string(" (") + info.object_name + ")";
       c.options = {{"--fast", "", "ticks the fast-mode box (it changes the URL and Base64 buttons only)"}};
       if (extra) {
         c.examples = {extra->example};

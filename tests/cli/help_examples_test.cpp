@@ -236,7 +236,8 @@ TEST(CliExamples, EveryExampleInTheReadmeAndTheHelpRuns) {
   fs::remove_all(dir);
   fs::copy(EXAMPLES_DIR, dir, fs::copy_options::recursive);
   fs::create_symlink(MOHENG_CLI, dir / "bin" / "moheng-cli");
-  const std::string path = (dir / "bin").string() + ":" + std::getenv("PATH");
+  const char* inherited = std::getenv("PATH");
+  const std::string path = (dir / "bin").string() + ":" + (inherited ? inherited : "/usr/bin:/bin");
   setenv("PATH", path.c_str(), 1);
   setenv("MOHENG_DATA_DIR", (dir / "data").c_str(), 1);
 
