@@ -11,7 +11,7 @@
 #include <string>
 
 #include "json/json_document.h"
-#include "json/json_tree_model.h"
+#include "pages/json/json_tree_model.h"
 
 #if MOHENG_HAVE_RAPIDJSON
 #include <rapidjson/document.h>

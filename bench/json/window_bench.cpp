@@ -26,13 +26,13 @@
 #include <functional>
 #include <string>
 
-#include "foundation/controls.h"
+#include "widgets/controls.h"
 #include "foundation/paths.h"
 #include "foundation/ui_host.h"
 #include "services/services.h"
 #include "window/main_window.h"
-#include "json/json_editor.h"
-#include "json/json_panel.h"
+#include "pages/json/json_editor.h"
+#include "pages/json/json_panel.h"
 #include "window_watch.h"
 
 namespace {

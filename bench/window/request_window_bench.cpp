@@ -44,14 +44,14 @@
 
 #include "codec/encoding_ops.h"
 #include "codec/qt_text.h"
-#include "foundation/large_text_box.h"
-#include "foundation/controls.h"
+#include "widgets/large_text_box.h"
+#include "widgets/controls.h"
 #include "foundation/paths.h"
 #include "foundation/ui_host.h"
 #include "services/services.h"
 #include "window/main_window.h"
-#include "json/json_editor.h"
-#include "json/json_panel.h"
+#include "pages/json/json_editor.h"
+#include "pages/json/json_panel.h"
 #include "window_watch.h"
 
 namespace {

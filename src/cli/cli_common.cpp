@@ -13,7 +13,7 @@
 #include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
 #include "codec/unicode_units.h"
-#include "json/big_buffer.h"
+#include "codec/big_buffer.h"
 
 namespace cli {
 
@@ -106,7 +106,7 @@ bool RawInput::read_stdin() {
   struct stat st {};
   // A file's size is known: room for all of it (and one byte to see the end) is made once.
   if (fstat(STDIN_FILENO, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    json::reserve_large(bytes_, static_cast<std::size_t>(st.st_size) + 1);
+    codec::reserve_large(bytes_, static_cast<std::size_t>(st.st_size) + 1);
     bytes_.resize(static_cast<std::size_t>(st.st_size) + 1);
   } else {
     bytes_.resize(kBlock);
@@ -114,7 +114,7 @@ bool RawInput::read_stdin() {
   std::size_t size = 0;
   for (;;) {
     if (size == bytes_.size()) {
-      json::reserve_large(bytes_, std::max(bytes_.size() * 2, size + kBlock));
+      codec::reserve_large(bytes_, std::max(bytes_.size() * 2, size + kBlock));
       bytes_.resize(bytes_.capacity());
     }
     const ssize_t n = ::read(STDIN_FILENO, bytes_.data() + size, bytes_.size() - size);

@@ -19,12 +19,12 @@
 #include "cli/command_table.h"
 #include "cli/commands.h"
 #include "codec/gbk_walk.h"
-#include "json/big_buffer.h"
+#include "codec/big_buffer.h"
 #include "json/json_compress.h"
 #include "json/json_document.h"
 #include "json/json_ops.h"
 #include "json/json_tree.h"
-#include "json/text_blocks.h"
+#include "codec/text_blocks.h"
 
 namespace cli {
 namespace {
@@ -58,8 +58,8 @@ std::unique_ptr<Input> read_raw_input(const Io& io) {
 // The input as GBK text: converted from UTF-8 unless --gbk (ASCII, the same in both, as it is).
 std::unique_ptr<Input> read_json_input(const Io& io) {
   std::unique_ptr<Input> input = read_raw_input(io);
-  if (!input || io.gbk || json::is_ascii(input->view())) return input;
-  Text converted = json::gbk_from_utf8(input->view());
+  if (!input || io.gbk || codec::is_ascii(input->view())) return input;
+  Text converted = codec::gbk_from_utf8(input->view());
   input->raw_ = RawInput();
   input->converted_ = std::move(converted);
   return input;
@@ -140,7 +140,7 @@ class Output {
     if (gbk_) {
       ready_.append(gbk);
     } else {
-      json::utf8_from_gbk(gbk, [this](std::string_view utf8) { ready_.append(utf8); });
+      codec::utf8_from_gbk(gbk, [this](std::string_view utf8) { ready_.append(utf8); });
     }
     if (ready_.size() >= kBlock) write_ready();
   }
@@ -286,7 +286,7 @@ int stream(const std::string& command, const Io& io) {
   json::Formatter formatter;
   Text piece;
   bool ok = true;
-  json::for_each_gbk_piece(text, !io.gbk, [&](std::string_view gbk) {
+  codec::for_each_gbk_piece(text, !io.gbk, [&](std::string_view gbk) {
     if (!ok) return;
     piece.clear();
     if (format) {

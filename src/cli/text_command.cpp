@@ -10,7 +10,7 @@
 #include "cli/commands.h"
 #include "codec/codecs.h"
 #include "codec/encoding_ops.h"
-#include "json/big_buffer.h"
+#include "codec/big_buffer.h"
 
 namespace cli {
 namespace {
@@ -62,7 +62,7 @@ void stream_fast_base64(bool encode) {
   } else {
     // A character outside the alphabet anywhere empties the result, so the result is held whole.
     Text decoded;
-    json::reserve_large(decoded, stdin_file_size() / 4 * 3 + 8);
+    codec::reserve_large(decoded, stdin_file_size() / 4 * 3 + 8);
     codec::Base64FastDecoder decoder;
     bool ok = true;
     do {

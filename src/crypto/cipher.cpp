@@ -17,7 +17,7 @@
 #include "codec/unicode_units.h"
 #include "crypto/js_aes.h"
 #include "crypto/openssl_context.h"
-#include "json/big_buffer.h"
+#include "codec/big_buffer.h"
 
 namespace crypto {
 namespace {
@@ -815,7 +815,7 @@ CryptoResult encrypt_to_text(const CipherCall& call, const unsigned char* salt, 
   Text out, error;
   // Room for UTF-8 half as long again as the GBK text (Chinese text), the header and the padding;
   // large pages, since faulting in a big result by small ones costs more than encrypting it.
-  json::reserve_large(out, (data.size() + data.size() / 2 + 2 * 16 + 2) / 3 * 4);
+  codec::reserve_large(out, (data.size() + data.size() / 2 + 2 * 16 + 2) / 3 * 4);
   const Utf8Data plain(data);
   if (!encrypt_plain(call, salt, plain.bytes, error,
                     [&out](const Bytes& slice) { out += codec::base64_encode(slice); })) {
@@ -826,7 +826,7 @@ CryptoResult encrypt_to_text(const CipherCall& call, const unsigned char* salt, 
 
 CryptoResult decrypt_to_result(const CipherCall& call, const Text& data) {
   Text buf, error;
-  json::reserve_large(buf, data.size());
+  codec::reserve_large(buf, data.size());
   buf.assign(data);
   bool ascii = true;
   if (!decrypt_held(call, buf, ascii, error)) return CryptoResult::fail(error);

@@ -3,7 +3,7 @@
 #include <deque>
 
 #include "codec/gbk_walk.h"
-#include "json/big_buffer.h"
+#include "codec/big_buffer.h"
 #include "json/json_document.h"
 
 namespace json {
@@ -28,7 +28,7 @@ struct TooDeep {};
 class Minifier {
  public:
   explicit Minifier(std::string_view text) : text_(text), end_(text.size() + 1) {
-    reserve_large(out_, text.size() + 16);
+    codec::reserve_large(out_, text.size() + 16);
   }
 
   Text run() {

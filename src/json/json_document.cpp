@@ -11,7 +11,7 @@
 #include "codec/qt_text.h"
 #include "codec/text_ops.h"
 #include "codec/unicode_units.h"
-#include "json/big_buffer.h"
+#include "codec/big_buffer.h"
 
 namespace json {
 
@@ -656,7 +656,7 @@ void JsonDocument::start_reading(std::size_t size_hint) {
   // Names and values are never longer than the text they come from, so the buffer is reserved
   // once; pages it never writes cost nothing.
   table_->texts_.reserve(size_hint + 64);
-  advise_large_pages(table_->texts_.data(), size_hint + 64);
+  codec::advise_large_pages(table_->texts_.data(), size_hint + 64);
 }
 
 bool JsonDocument::parse_bytes(const char* data, std::size_t size) {
@@ -759,7 +759,7 @@ bool Formatter::feed(std::string_view text, Text& out) {
 
 std::optional<Text> JsonDocument::format(std::string_view text) {
   Text out;
-  reserve_large(out, text.size() + text.size() / 2 + 64);
+  codec::reserve_large(out, text.size() + text.size() / 2 + 64);
   Formatter formatter;
   if (!formatter.feed(text, out)) return std::nullopt;
   return out;

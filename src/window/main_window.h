@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/controls.h"
+#include "widgets/controls.h"
 #include "foundation/startup.h"
 
 namespace app {

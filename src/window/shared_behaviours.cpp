@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "codec/qt_text.h"
-#include "foundation/controls.h"
-#include "foundation/large_text_box.h"
-#include "json/json_editor.h"
-#include "json/text_blocks.h"
+#include "widgets/controls.h"
+#include "widgets/large_text_box.h"
+#include "pages/json/json_editor.h"
+#include "codec/text_blocks.h"
 
 namespace app {
 
@@ -56,7 +56,7 @@ QByteArray multiline_utf8(const Text& gbk) {
   QByteArray out;
   out.reserve(static_cast<qsizetype>(gbk.size() + gbk.size() / 2));
   bool cr = false;  // a piece ended in CR: whether it is dropped depends on the next piece
-  json::utf8_from_gbk(gbk, [&](std::string_view piece) {
+  codec::utf8_from_gbk(gbk, [&](std::string_view piece) {
     if (cr && (piece.empty() || piece.front() != '\n')) out.append('\r');
     cr = false;
     while (!piece.empty()) {

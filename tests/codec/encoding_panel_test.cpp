@@ -11,8 +11,8 @@
 
 #include "codec/encoding_ops.h"
 #include "codec/qt_text.h"
-#include "foundation/controls.h"
-#include "foundation/large_text_box.h"
+#include "widgets/controls.h"
+#include "widgets/large_text_box.h"
 #include "foundation/paths.h"
 #include "services/services.h"
 #include "support/started_window.h"

@@ -25,7 +25,7 @@
 #include "codec/qt_text.h"
 #include "crypto/cipher.h"
 #include "crypto/crypto_actions.h"
-#include "foundation/controls.h"
+#include "widgets/controls.h"
 #include "foundation/paths.h"
 #include "services/services.h"
 #include "support/started_window.h"

@@ -22,9 +22,9 @@
 #include <mutex>
 
 #include "codec/qt_text.h"
-#include "foundation/large_text_box.h"
+#include "widgets/large_text_box.h"
 #include "foundation/settings.h"
-#include "http/request_panel.h"
+#include "pages/http/request_panel.h"
 #include "loopback.h"
 #include "support/page_test.h"
 

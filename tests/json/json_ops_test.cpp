@@ -7,7 +7,7 @@
 #include "json/json_compress.h"
 #include "json/json_ops.h"
 #include "json/json_tree.h"
-#include "json/text_blocks.h"
+#include "codec/text_blocks.h"
 #include "script/script_engine.h"
 #include "script/transforms_lib.h"
 
@@ -77,10 +77,10 @@ TEST(JsonOps, Utf8PartsCutAnywhereConvertLikeTheWhole) {
       for (int j = 0; j < 30000; ++j) text += "中文";  // 180 KB without two ASCII bytes in a row
     }
   }
-  const Text whole = json::gbk_from_utf8(text);
+  const Text whole = codec::gbk_from_utf8(text);
   for (std::size_t step : {1u, 3u, 256u, 65535u, 65536u, 100001u}) {
     Text joined;
-    json::GbkFromUtf8Parts parts([&joined](std::string_view piece) { joined.append(piece); });
+    codec::GbkFromUtf8Parts parts([&joined](std::string_view piece) { joined.append(piece); });
     for (std::size_t at = 0; at < text.size(); at += step) parts.push(std::string_view(text).substr(at, step));
     parts.finish();
     EXPECT_TRUE(joined == whole) << "parts of " << step << " bytes";

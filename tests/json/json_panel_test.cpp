@@ -12,12 +12,12 @@
 #include <QTreeView>
 
 #include "codec/qt_text.h"
-#include "foundation/controls.h"
+#include "widgets/controls.h"
 #include "json/json_document.h"
-#include "json/json_editor.h"
+#include "pages/json/json_editor.h"
 #include "json/json_ops.h"
-#include "json/json_panel.h"
-#include "json/json_tree_model.h"
+#include "pages/json/json_panel.h"
+#include "pages/json/json_tree_model.h"
 #include "support/page_test.h"
 
 namespace {

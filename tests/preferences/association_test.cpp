@@ -18,7 +18,7 @@
 #include <unistd.h>
 
 #include "codec/qt_text.h"
-#include "foundation/controls.h"
+#include "widgets/controls.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "preferences/association.h"

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "codec/qt_text.h"
-#include "foundation/controls.h"
+#include "widgets/controls.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "preferences/skin_service.h"

@@ -10,8 +10,8 @@
 #include <QTreeView>
 
 #include "codec/qt_text.h"
-#include "foundation/controls.h"
-#include "foundation/large_text_box.h"
+#include "widgets/controls.h"
+#include "widgets/large_text_box.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/snippet.h"

@@ -20,10 +20,10 @@
 #include "codec/qt_text.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
-#include "script/script_files.h"
+#include "pages/script/script_files.h"
 #include "script/script_io.h"
 #include "script/script_engine.h"
-#include "script/script_panel.h"
+#include "pages/script/script_panel.h"
 #include "support/page_test.h"
 
 namespace {

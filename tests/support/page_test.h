@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/controls.h"
+#include "widgets/controls.h"
 #include "foundation/paths.h"
 #include "services/services.h"
 #include "support/recording_ui_host.h"

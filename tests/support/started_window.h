@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/controls.h"
+#include "widgets/controls.h"
 #include "foundation/paths.h"
 #include "services/services.h"
 #include "support/recording_ui_host.h"

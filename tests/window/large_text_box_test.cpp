@@ -10,8 +10,8 @@
 #include <thread>
 
 #include "codec/qt_text.h"
-#include "foundation/controls.h"
-#include "foundation/large_text_box.h"
+#include "widgets/controls.h"
+#include "widgets/large_text_box.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/controls.h"
+#include "widgets/controls.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "support/started_window.h"

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/controls.h"
+#include "widgets/controls.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "services/services.h"

@@ -14,8 +14,8 @@
 #include <filesystem>
 
 #include "codec/qt_text.h"
-#include "foundation/controls.h"
-#include "foundation/large_text_box.h"
+#include "widgets/controls.h"
+#include "widgets/large_text_box.h"
 #include "foundation/paths.h"
 #include "foundation/settings.h"
 #include "foundation/snippet.h"
@@ -23,7 +23,7 @@
 #include "services/services.h"
 #include "support/started_window.h"
 #include "window/main_window.h"
-#include "json/json_editor.h"
+#include "pages/json/json_editor.h"
 
 using testing_support::RecordingUiHost;
 
