@@ -17,10 +17,42 @@
 
 namespace cli {
 
+const std::vector<Option>& common_options() {
+  static const std::vector<Option> options{
+      {"--text", "T", "the input, in place of standard input"},
+      {"--gbk", "", "the input is read and the output written as GBK bytes, unconverted"},
+  };
+  return options;
+}
+
+Args::Args(std::vector<std::string> args, const std::vector<Option>& declared)
+    : args_(std::move(args)), options_end_(args_.size()), declared_(&declared) {
+  for (std::size_t i = 0; i < args_.size(); ++i) {
+    if (args_[i] == "--") {
+      args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(i));
+      options_end_ = i;
+      break;
+    }
+  }
+}
+
+void Args::check_declared(const std::string& name, bool takes_value) const {
+  for (const std::vector<Option>* list : {declared_, &common_options()}) {
+    for (const Option& o : *list) {
+      if (o.name == name && o.value.empty() != takes_value) return;
+    }
+  }
+  std::fprintf(stderr, "moheng-cli: internal error: %s %s is read but not declared in the command's table\n",
+               takes_value ? "option" : "flag", name.c_str());
+  std::abort();
+}
+
 bool Args::flag(const std::string& name) {
-  for (auto it = args_.begin(); it != args_.end(); ++it) {
-    if (*it == name) {
-      args_.erase(it);
+  check_declared(name, false);
+  for (std::size_t i = 0; i < options_end_; ++i) {
+    if (args_[i] == name) {
+      args_.erase(args_.begin() + static_cast<std::ptrdiff_t>(i));
+      --options_end_;
       return true;
     }
   }
@@ -28,20 +60,25 @@ bool Args::flag(const std::string& name) {
 }
 
 std::optional<std::string> Args::value(const std::string& name) {
-  for (auto it = args_.begin(); it != args_.end(); ++it) {
-    if (*it == name) {
-      if (std::next(it) == args_.end()) {
+  check_declared(name, true);
+  for (std::size_t i = 0; i < options_end_; ++i) {
+    const auto at = args_.begin() + static_cast<std::ptrdiff_t>(i);
+    if (args_[i] == name) {
+      if (i + 1 == options_end_) {
         missing_value_ = true;
-        args_.erase(it);
+        args_.erase(at);
+        --options_end_;
         return std::nullopt;
       }
-      std::string v = *std::next(it);
-      args_.erase(it, it + 2);
+      std::string v = args_[i + 1];
+      args_.erase(at, at + 2);
+      options_end_ -= 2;
       return v;
     }
-    if (it->rfind(name + "=", 0) == 0) {
-      std::string v = it->substr(name.size() + 1);
-      args_.erase(it);
+    if (args_[i].rfind(name + "=", 0) == 0) {
+      std::string v = args_[i].substr(name.size() + 1);
+      args_.erase(at);
+      --options_end_;
       return v;
     }
   }
@@ -50,7 +87,8 @@ std::optional<std::string> Args::value(const std::string& name) {
 
 std::string Args::leftover_error() const {
   if (missing_value_) return "an option is missing its value";
-  for (const std::string& a : args_) {
+  for (std::size_t i = 0; i < options_end_; ++i) {
+    const std::string& a = args_[i];
     if (a.size() > 1 && a[0] == '-') return "unknown option: " + a;
   }
   return {};

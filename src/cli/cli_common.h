@@ -9,22 +9,41 @@
 
 namespace cli {
 
-// The command's arguments after GROUP COMMAND, with simple option parsing.
+// One option of a command, as its table declares it: `value` names what follows it in the usage
+// ("K"), and is empty for a flag.
+struct Option {
+  std::string name;
+  std::string value;
+  std::string help;
+};
+
+// The options every command takes: --text T and --gbk.
+const std::vector<Option>& common_options();
+
+// The command's arguments after GROUP COMMAND, with simple option parsing. Everything after a lone
+// "--" is an operand, even when it starts with "-". Only the options the command's table declares
+// (and the common ones) may be asked for: the table is what the help shows, so an option read but
+// not declared is a fault of the program, and it stops at once rather than go unlisted.
 class Args {
  public:
-  explicit Args(std::vector<std::string> args) : args_(std::move(args)) {}
+  Args(std::vector<std::string> args, const std::vector<Option>& declared);
   // True (and removes it) when the flag is present.
   bool flag(const std::string& name);
   // The value after an option (removes both); nullopt when absent. A missing value is a usage error.
   std::optional<std::string> value(const std::string& name);
-  // What is left once all options were taken: positional arguments.
+  // What is left once all options were taken: operands (and any unknown option, which
+  // leftover_error reports).
   const std::vector<std::string>& rest() const { return args_; }
   // A usage error message when an unknown option ("-..." left over) remains, else "".
   std::string leftover_error() const;
   bool missing_value() const { return missing_value_; }
 
  private:
+  void check_declared(const std::string& name, bool takes_value) const;
+
   std::vector<std::string> args_;
+  std::size_t options_end_;  // args_ before this index may be options; after it only operands
+  const std::vector<Option>* declared_;
   bool missing_value_ = false;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/cli_common.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "codec/gbk_walk.h"
 #include "codec/qt_text.h"
@@ -21,39 +22,7 @@
 namespace cli {
 namespace {
 
-constexpr const char* kHttpHelp =
-    "Usage: moheng-cli http COMMAND [field options] [--gbk]\n"
-    "  send [--print PARTS] [--max-size BYTES] [--max-time SECONDS]\n"
-    "                         the test button; PARTS: body,headers,cookie,merged-cookie,sent-headers,status,\n"
-    "                         charset (the name of the charset the body was decoded with: from\n"
-    "                         Content-Type, else <meta>, else a byte-order mark, else GBK; --utf8 forces UTF-8)\n"
-    "                         --max-size: largest body accepted (default [Http] MaxBodyBytes, 1 GiB)\n"
-    "                         --max-time: deadline of the whole transfer, fractions allowed\n"
-    "                         (default [Http] DeadlineMs, 300 s)\n"
-    "  assemble               the request record after assembly, one part per field\n"
-    "  analyze [--har-entry N] [--list-entries]\n"
-    "                         the analyzer button with the input as the clipboard text: a raw HTTP/1.x\n"
-    "                         request, an HTTP/2 capture (:method, :authority, :path pseudo-headers), a cURL\n"
-    "                         command (bash or Windows cmd quoting), a fetch call (browser or Node) or a HAR\n"
-    "                         file (entry N, default 1; --list-entries prints number, method, address rows).\n"
-    "                         The format read and the options skipped go to standard error; text in none\n"
-    "                         of these formats exits 1\n"
-    "Field options: --url --method N|NAME --data --cookie --referer --user-agent --accept --content-type\n"
-    "  --headers TEXT --no-redirect --proxy TEXT --upload FILE --fake-ip 1|2 --engine 0|1 --picture --utf8\n"
-    "  --usc2 --insecure\n"
-    "  --http2                send over HTTP/2 (ALPN over https, prior knowledge over plain http)\n"
-    "  --form-utf8            the body and the address's characters go out as UTF-8 (default GBK)\n"
-    "Exit status of send (the reason goes to standard error; what arrived is still printed):\n"
-    "  0 answered   1 no address, body over --max-size, or a damaged gzip body   2 usage error\n"
-    "  3 no connection (bad address, refused, unknown host, connect time-out)\n"
-    "  4 connection reset or closed before the answer was complete\n"
-    "  5 redirect loop, or a redirect from https to plain http refused\n"
-    "  6 response headers too large, or no HTTP answer\n"
-    "  7 certificate refused or secure channel failed\n"
-    "  8 time-out: a silent server, or the transfer passed --max-time\n"
-    "  9 any other transfer failure\n";
-
-// The exit status of a failed transfer; the table is in the help text above.
+// The exit status of a failed transfer; the group's notes list them.
 int exit_status(http::Failure kind) {
   using http::Failure;
   switch (kind) {
@@ -207,7 +176,9 @@ void write_body(const Io& io, std::string_view text, bool as_part) {
   flush_stdout();
 }
 
-int send(Args& args, const Io& io) {
+int send(Call& call) {
+  Args& args = call.args;
+  const Io& io = call.io;
   http::RequestPage page;
   std::string printed = "body";
   if (auto v = args.value("--print")) printed = *v;
@@ -264,7 +235,9 @@ int send(Args& args, const Io& io) {
   return 0;
 }
 
-int assemble(Args& args, const Io& io) {
+int assemble(Call& call) {
+  Args& args = call.args;
+  const Io& io = call.io;
   http::RequestPage page;
   if (auto e = take_fields(args, page); !e.empty()) return usage_error(e);
   if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
@@ -284,7 +257,9 @@ int assemble(Args& args, const Io& io) {
   return 0;
 }
 
-int analyze(Args& args, const Io& io) {
+int analyze(Call& call) {
+  Args& args = call.args;
+  const Io& io = call.io;
   size_t entry = 0;
   if (auto v = args.value("--har-entry")) {
     const auto n = byte_count(*v);
@@ -327,35 +302,8 @@ int analyze(Args& args, const Io& io) {
   return 0;
 }
 
-}  // namespace
-
-int run_http(std::vector<std::string> raw) {
-  if (raw.empty() || raw[0] == "--help" || raw[0] == "-h") {
-    write_usage(kHttpHelp, raw.empty());
-    return raw.empty() ? 2 : 0;
-  }
-  const std::string command = raw[0];
-  Args args(std::vector<std::string>(raw.begin() + 1, raw.end()));
-  const Io io = take_io_options(args);
-  if (command == "send") return send(args, io);
-  if (command == "assemble") return assemble(args, io);
-  if (command == "analyze") return analyze(args, io);
-  return usage_error("http: unknown command " + command);
-}
-
-int run_codegen_request(std::vector<std::string> raw) {
-  if (!raw.empty() && (raw[0] == "--help" || raw[0] == "-h")) {
-    write_stdout(
-        "Usage: moheng-cli codegen request [field options] [--target T] [--gbk]   (field options as for http send)\n"
-        "  --target e|curl|curl-cmd|python|csharp|fetch|go\n"
-        "      e (default): the Easy Language snippet of the generate button; the others: the same request as\n"
-        "      curl with bash or Windows cmd quoting, Python requests, C# HttpClient, JavaScript fetch (Node) or\n"
-        "      Go net/http, written from what the test run sends (headers completed by the engine, cookies,\n"
-        "      proxy, upload body, redirect setting; body bytes exact, the address percent-encoded)\n");
-    return 0;
-  }
-  Args args(std::move(raw));
-  const Io io = take_io_options(args);
+int codegen_request(Call& call) {
+  Args& args = call.args;
   http::CodeTarget target = http::CodeTarget::easy_language;
   if (auto v = args.value("--target")) {
     const auto t = http::code_target_from_name(*v);
@@ -368,8 +316,108 @@ int run_codegen_request(std::vector<std::string> raw) {
     return usage_error(e.empty() ? "codegen request takes no positional arguments" : e);
   }
   http::RequestSpec record;
-  write_output(io, http::request_code_for(page, record, target, app::module_download_address()));
+  write_output(call.io, http::request_code_for(page, record, target, app::module_download_address()));
   return 0;
+}
+
+// The options that fill the page's fields, for send, assemble and the request snippet alike; an
+// option not given leaves its control's initial text.
+const std::vector<Option>& field_options() {
+  static const std::vector<Option> options{
+      {"--url", "URL", "编辑框_请求地址"},
+      {"--method", "N|NAME",
+       "组合框_请求方式: 0 GET, 1 POST, 2 HEAD, 3 PUT, 4 DELETE, 5 OPTIONS, 6 TRACE, 7 CONNECT,\nor the name"},
+      {"--data", "TEXT", "编辑框_POST参数"},
+      {"--cookie", "TEXT", "编辑框_Cookie"},
+      {"--referer", "URL", "编辑框_来源地址"},
+      {"--user-agent", "TEXT", "编辑框_浏览器头"},
+      {"--accept", "TEXT", "编辑框_Aceept"},
+      {"--content-type", "TEXT", "编辑框_内容类型"},
+      {"--headers", "TEXT", "编辑框_自定义协议头, lines separated by CR LF or LF"},
+      {"--no-redirect", "", "选择框_重定向: redirects are not followed"},
+      {"--proxy", "TEXT", "编辑框_代理信息"},
+      {"--upload", "FILE", "编辑框_上传路径: the file sent as the body"},
+      {"--fake-ip", "1|2", "选择框_伪装IP (1) or 选择框_伪装IP2 (2)"},
+      {"--engine", "0|1", "组合框_请求命令: 0 网页_访问, 1 网页_访问_对象"},
+      {"--picture", "", "选择框_图片"},
+      {"--utf8", "", "选择框_UTF8解码: the body is read as UTF-8"},
+      {"--usc2", "", "选择框_USC2解码"},
+      {"--insecure", "", "忽略证书错误: certificates are not verified (for a capture proxy)"},
+      {"--http2", "", "send over HTTP/2 (ALPN over https, prior knowledge over plain http)"},
+      {"--form-utf8", "", "the body and the address's characters go out as UTF-8 (default GBK)"},
+  };
+  return options;
+}
+
+}  // namespace
+
+const Group& http_group() {
+  static const Group group{
+      "http",
+      "The request page.",
+      {
+          {"send", "[field options] [--print PARTS] [--max-size BYTES] [--max-time SECONDS]",
+           "the 测试 button, waiting for the run to end; prints the parts PARTS names",
+           joined(field_options(),
+                  {{"--print", "PARTS",
+                    "a comma list of body (the result box; the default), headers (编辑框_返回协议头), "
+                    "cookie (编辑框_返回Cookie), merged-cookie (the cookie after the engine's merge), "
+                    "sent-headers (the header block as completed and sent), status, charset (the "
+                    "charset the body was decoded with: from Content-Type, else <meta>, else a byte-order "
+                    "mark, else GBK; --utf8 forces UTF-8); several parts print as \"== NAME\" sections"},
+                   {"--max-size", "BYTES", "largest body accepted (default [Http] MaxBodyBytes, 1 GiB)"},
+                   {"--max-time", "SECONDS",
+                    "deadline of the whole transfer, fractions allowed (default [Http] DeadlineMs, 300 s)"}}),
+           {"moheng-cli http send --url http://127.0.0.1:8080/ --print status,headers",
+            "moheng-cli http send --url http://127.0.0.1:8080/login --method POST --data 'user=a&pass=b' "
+            "--print status,body"},
+           send, false},
+          {"assemble", "[field options]",
+           "prints the request record after assembly, one part per field: url, method, post_data, cookie, "
+           "headers, no_redirect (1/0), proxy, proxy_user, upload_body (bytes, unconverted); the proxy "
+           "password is never printed",
+           field_options(),
+           {"moheng-cli http assemble --url http://example.com/login --method POST --data 'u=1&p=2' --cookie 'sid=1'"},
+           assemble, false},
+          {"analyze", "[--har-entry N] [--list-entries]",
+           "the 一键分析分析Fiddler数据 button with the input as the clipboard text: a raw HTTP/1.x "
+           "request, an HTTP/2 capture (:method, :authority, :path pseudo-headers), a cURL command (bash or "
+           "Windows cmd quoting), a fetch call (browser or Node) or a HAR file; prints one part per control "
+           "that the analyzer wrote. The format read and the options skipped go to standard error; text in "
+           "none of these formats exits 1",
+           {{"--har-entry", "N", "the HAR entry to read (default 1)"},
+            {"--list-entries", "", "prints the HAR file's entries instead: number, method, address rows"}},
+           {"moheng-cli http analyze < capture.txt",
+            "echo \"curl 'https://example.com/api' -H 'Cookie: a=1' --data-raw 'x=1'\" | moheng-cli http analyze"},
+           analyze},
+      },
+      {{"Field options (send, assemble, codegen request)", field_options()}},
+      "Exit status of send (the reason goes to standard error; what arrived is still printed):\n"
+      "  0 answered   1 no address, body over --max-size, or a damaged gzip body   2 usage error\n"
+      "  3 no connection (bad address, refused, unknown host, connect time-out)\n"
+      "  4 connection reset or closed before the answer was complete\n"
+      "  5 redirect loop, or a redirect from https to plain http refused\n"
+      "  6 response headers too large, or no HTTP answer\n"
+      "  7 certificate refused or secure channel failed\n"
+      "  8 time-out: a silent server, or the transfer passed --max-time\n"
+      "  9 any other transfer failure",
+  };
+  return group;
+}
+
+Command codegen_request_row() {
+  return {"request", "[field options] [--target T]",
+          "按钮_生成代码 of the request page (field options as for http send)",
+          joined(field_options(),
+                 {{"--target", "e|curl|curl-cmd|python|csharp|fetch|go",
+                   "e (default): the Easy Language snippet of the generate button; the others: the same "
+                   "request as curl with bash or Windows cmd quoting, Python requests, C# HttpClient, "
+                   "JavaScript fetch (Node) or Go net/http, written from what the test run sends (headers "
+                   "completed by the engine, cookies, proxy, upload body, redirect setting; body bytes exact, "
+                   "the address percent-encoded)"}}),
+          {"moheng-cli codegen request --url https://example.com/ --target python",
+           "moheng-cli codegen request --url http://example.com/login --method POST --data 'u=1&p=2'"},
+          codegen_request, false};
 }
 
 }  // namespace cli

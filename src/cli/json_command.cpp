@@ -16,6 +16,7 @@
 #include <string>
 
 #include "cli/cli_common.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "codec/gbk_walk.h"
 #include "codec/big_buffer.h"
@@ -27,17 +28,6 @@
 
 namespace cli {
 namespace {
-
-constexpr const char* kJsonHelp =
-    "Usage: moheng-cli json COMMAND [--text T] [--gbk]\n"
-    "  nodes                    one row per node: name, depth, kind, value\n"
-    "  get PATH [--unwrap] [--kind]  the value at PATH (with --kind: kind, node number, value)\n"
-    "  format                   the page's format button\n"
-    "  compress                 the page's compress button\n"
-    "  strip-escapes            the page's remove-escapes button\n"
-    "  path N                   the path box after choosing the tree item of node N (1 is the root)\n"
-    "Objects and arrays may nest at most 512 levels deep: nodes, get, path, format and compress\n"
-    "refuse deeper text with a message and exit status 1.\n";
 
 constexpr std::size_t kBlock = std::size_t{1} << 20;
 
@@ -187,7 +177,9 @@ int read_document(const Io& io, json::JsonDocument& doc, bool& parsed) {
   return 0;
 }
 
-int nodes(Args& args, const Io& io) {
+int nodes(Call& call) {
+  Args& args = call.args;
+  const Io& io = call.io;
   if (auto e = args.leftover_error(); !e.empty() || !args.rest().empty()) {
     return usage_error(e.empty() ? "json nodes takes no arguments" : e);
   }
@@ -217,7 +209,9 @@ int nodes(Args& args, const Io& io) {
   return 0;
 }
 
-int get(Args& args, const Io& io) {
+int get(Call& call) {
+  Args& args = call.args;
+  const Io& io = call.io;
   const bool unwrap = args.flag("--unwrap");
   const bool with_kind = args.flag("--kind");
   if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
@@ -244,10 +238,12 @@ int get(Args& args, const Io& io) {
   return finish(out, 0);
 }
 
-int path(Args& args, const Io& io) {
+int path(Call& call) {
+  Args& args = call.args;
+  const Io& io = call.io;
   if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
   if (args.rest().size() != 1) return usage_error("json path takes one node number N");
-  const std::string& n_text = args.rest()[0];
+  const std::string n_text = args.rest()[0];
   std::size_t used = 0;
   long n = 0;
   try {
@@ -334,42 +330,60 @@ int compress(const Io& io) {
 
 }  // namespace
 
-int run_json(std::vector<std::string> raw) {
-  if (raw.empty()) {
-    std::fputs(kJsonHelp, stderr);
-    return 2;
-  }
-  if (raw[0] == "--help" || raw[0] == "-h") {
-    write_stdout(kJsonHelp);
-    return 0;
-  }
-  const std::string command = raw[0];
-  raw.erase(raw.begin());
-  Args args(std::move(raw));
-  const Io io = take_io_options(args);
-  if (command == "nodes") return nodes(args, io);
-  if (command == "get") return get(args, io);
-  if (command == "path") return path(args, io);
-  if (command != "format" && command != "compress" && command != "strip-escapes") {
-    return usage_error("unknown json command: " + command);
-  }
-  if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
-  if (!args.rest().empty()) return usage_error("json " + command + " takes no arguments");
-  return command == "compress" ? compress(io) : stream(command, io);
+const Group& json_group() {
+  // Format, compress and remove-escapes take nothing but the input.
+  auto whole = [](int (*body)(const std::string&, const Io&)) {
+    return [body](Call& call) {
+      if (auto e = call.args.leftover_error(); !e.empty()) return usage_error(e);
+      if (!call.args.rest().empty()) return usage_error("json " + call.word + " takes no arguments");
+      return body(call.word, call.io);
+    };
+  };
+  auto compress_input = [](const std::string&, const Io& io) { return compress(io); };
+  static const Group group{
+      "json",
+      "The JSON page's buttons and its document on the input.",
+      {
+          {"nodes", "", "one row per node, in node order: name, depth, kind, value; exit 1 when parsing reports "
+                        "false (the rows read so far are still printed)",
+           {}, {"moheng-cli json nodes < data.json"}, nodes},
+          {"get", "PATH [--unwrap] [--kind]",
+           "the value that the property look-up gives for PATH (such as a.b[0].c; '' is the root); "
+           "exit 1 when no node answers",
+           {{"--unwrap", "", "strings unescaped, booleans as 1/0, objects and arrays as their count, null as ''"},
+            {"--kind", "", "one row: the node's kind, node number and value"}},
+           {"moheng-cli json get 'data.list[0].name' < data.json",
+            "moheng-cli json get data.list --unwrap --kind < data.json"},
+           get},
+          {"format", "", "the page's 格式化 button", {}, {"moheng-cli json format --text '{\"a\":[1,2]}'"},
+           whole(stream)},
+          {"compress", "", "the page's 压缩 button; text the minifier rejects is printed unchanged, with exit 1",
+           {}, {"moheng-cli json compress < data.json"}, whole(compress_input)},
+          {"strip-escapes", "", "the page's 去除转义 button", {},
+           {"moheng-cli json strip-escapes --text '{\\\"a\\\":\\\"x\\\"}'"}, whole(stream)},
+          {"path", "N", "loads the input into the tree, chooses the item of node N (1 is the root) and prints what "
+                        "the path box then shows",
+           {}, {"moheng-cli json path 5 < data.json"}, path},
+      },
+      {},
+      "Objects and arrays may nest at most 512 levels deep: nodes, get, path, format and compress\n"
+      "refuse deeper text with a message and exit status 1.",
+  };
+  return group;
 }
 
-int run_codegen_json(std::vector<std::string> raw) {
-  Args args(std::move(raw));
-  if (args.flag("--help")) {
-    write_stdout("Usage: moheng-cli codegen json [--advanced]\n");
-    return 0;
-  }
-  const bool advanced = args.flag("--advanced");
-  const Io io = take_io_options(args);
-  if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
-  if (!args.rest().empty()) return usage_error("codegen json takes no arguments");
-  write_output(io, json::access_snippet(advanced));
-  return 0;
+Command codegen_json_row() {
+  return {"json", "", "生成代码 of the JSON page: the access-code snippet",
+          {{"--advanced", "", "高级JSON ticked: the snippet reads through the module's extended class"}},
+          {"moheng-cli codegen json --advanced"},
+          [](Call& call) {
+            const bool advanced = call.args.flag("--advanced");
+            if (auto e = call.args.leftover_error(); !e.empty()) return usage_error(e);
+            if (!call.args.rest().empty()) return usage_error("codegen json takes no arguments");
+            write_output(call.io, json::access_snippet(advanced));
+            return 0;
+          },
+          false};
 }
 
 }  // namespace cli

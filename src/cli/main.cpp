@@ -6,79 +6,88 @@
 #include <vector>
 
 #include "cli/cli_common.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 
 namespace {
 
-const char kHelp[] =
-    "Usage: moheng-cli GROUP COMMAND [OPTIONS]\n"
-    "\n"
-    "Input is the whole of standard input unless --text T is given; --gbk reads and writes GBK bytes.\n"
-    "\n"
-    "Groups:\n"
-    "  text     url-encode url-decode url-encode-utf8 url-decode-utf8 base64-encode base64-decode\n"
-    "           escape unescape unicode-encode unicode-decode utf8-encode utf8-decode digest [--fast]\n"
-    "  json     nodes | get PATH [--unwrap] [--kind] | format | compress | strip-escapes | path N\n"
-    "  regex    match PATTERN [--case-sensitive] [--no-global] [--no-multiline] | build --source S --pieces P\n"
-    "  cipher   encrypt|decrypt --alg AES|DES|3DES --mode M --padding P --key K [--iv V] ...\n"
-    "           search encrypt|decrypt ... | precise --item ITEM --key K ...\n"
-    "  rsa      encrypt (--key TEXT | --key-file FILE) [--hex]\n"
-    "  rsa2     encrypt --exponent E --modulus HEX [--base64]\n"
-    "  http     send [field options] [--print PARTS] | assemble [field options] | analyze\n"
-    "  script   load FILE | run FILE --call CALL [--engine system|v8] | format|compress|pack|unpack|jsfuck\n"
-    "  codegen  request | regex simple|full | json [--advanced] | script --form N --label L | cipher ...\n"
-    "\n"
-    "Exit status: 0 when the operation ran, 1 when it reported a failure or its output could not be\n"
-    "written (the reason goes to stderr), 2 for a usage error.\n"
-    "'moheng-cli GROUP --help' lists a group's commands.\n";
+const cli::Group& codegen_group() {
+  static const cli::Group group{
+      "codegen",
+      "The snippet buttons: each command prints the snippet that its button puts on the clipboard "
+      "(nothing else).",
+      {cli::codegen_request_row(), cli::codegen_regex_row(), cli::codegen_json_row(), cli::codegen_script_row(),
+       cli::codegen_cipher_row()},
+  };
+  return group;
+}
 
-struct Group {
-  const char* name;
-  cli::Command run;
+// The groups in the order the help lists them.
+using GroupTable = const cli::Group& (*)();
+const GroupTable kGroups[] = {
+    cli::text_group,  cli::json_group, cli::regex_group,  cli::cipher_group, cli::rsa_group,
+    cli::rsa2_group,  cli::http_group, cli::script_group, codegen_group,
 };
 
-const Group kGroups[] = {
-    {"text", cli::run_text},     {"json", cli::run_json}, {"regex", cli::run_regex},
-    {"cipher", cli::run_cipher}, {"rsa", cli::run_rsa},   {"rsa2", cli::run_rsa2},
-    {"http", cli::run_http},     {"script", cli::run_script},
-};
-
-const Group kCodegen[] = {
-    {"request", cli::run_codegen_request}, {"regex", cli::run_codegen_regex},   {"json", cli::run_codegen_json},
-    {"script", cli::run_codegen_script},   {"cipher", cli::run_codegen_cipher},
-};
+std::string top_help() {
+  std::string help =
+      "Usage: moheng-cli GROUP COMMAND [OPTIONS]\n"
+      "\n"
+      "Input is the whole of standard input unless --text T is given; --gbk reads and writes GBK bytes.\n"
+      "\n"
+      "Groups and their commands:\n";
+  for (GroupTable table : kGroups) {
+    const cli::Group& g = table();
+    std::string line = "  " + g.path;
+    line.resize(11, ' ');
+    for (const cli::Command& c : g.commands) {
+      const std::string word = c.name + (c.group ? " " + c.usage : "");
+      if (line.size() + 1 + word.size() > 100) {
+        help += line + '\n';
+        line.assign(11, ' ');
+      } else if (line.back() != ' ') {
+        line += ' ';
+      }
+      line += word;
+    }
+    help += line + '\n';
+  }
+  help +=
+      "\n"
+      "Exit status: 0 when the operation ran, 1 when it reported a failure or its output could not be\n"
+      "written (the reason goes to stderr), 2 for a usage error.\n"
+      "'moheng-cli GROUP --help' lists a group's commands with their options; 'moheng-cli GROUP COMMAND\n"
+      "--help' describes one command, each of its options and examples. --version prints the version.\n"
+      "\n"
+      "Examples:\n"
+      "  echo -n '中文 a+b' | moheng-cli text url-encode-utf8\n"
+      "  moheng-cli json nodes < data.json\n"
+      "  moheng-cli regex match '\\d+' --text 'a12b34'\n"
+      "  moheng-cli codegen request --url https://example.com/ --target python\n";
+  return help;
+}
 
 int run(std::vector<std::string> args) {
   if (args.empty()) {
-    std::fputs(kHelp, stderr);
+    std::fputs(top_help().c_str(), stderr);
     return 2;
   }
   if (args[0] == "--help" || args[0] == "-h") {
-    cli::write_stdout(kHelp);
+    cli::write_stdout(top_help());
     return 0;
   }
   if (args[0] == "--version") {
     cli::write_stdout("moheng-cli 2.1.0\n");
     return 0;
   }
-  const std::string group = args[0];
-  args.erase(args.begin());
-  if (group == "codegen") {
-    if (args.empty() || args[0] == "--help") {
-      cli::write_usage("Usage: moheng-cli codegen request|regex|json|script|cipher [OPTIONS]\n", args.empty());
-      return args.empty() ? 2 : 0;
+  for (GroupTable table : kGroups) {
+    const cli::Group& g = table();
+    if (args[0] == g.path) {
+      args.erase(args.begin());
+      return cli::run_group(g, std::move(args));
     }
-    const std::string subject = args[0];
-    args.erase(args.begin());
-    for (const Group& g : kCodegen) {
-      if (subject == g.name) return g.run(args);
-    }
-    return cli::usage_error("unknown codegen subject: " + subject);
   }
-  for (const Group& g : kGroups) {
-    if (group == g.name) return g.run(args);
-  }
-  return cli::usage_error("unknown group: " + group);
+  return cli::usage_error("unknown group: " + args[0]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "cli/cli_common.h"
+#include "cli/command_table.h"
 #include "cli/commands.h"
 #include "codec/qt_text.h"
 #include "foundation/paths.h"
@@ -19,33 +20,6 @@
 
 namespace cli {
 namespace {
-
-constexpr const char* kScriptHelp =
-    "Usage: moheng-cli script COMMAND [--text T] [--gbk]\n"
-    "  load FILE [--auto-declare] [--browser-env …]\n"
-    "                                        loads the file as 加载代码 does; prints the function list\n"
-    "                                        (the result-box lines go to stderr); FILE is a regular file\n"
-    "                                        of at most 64 MB\n"
-    "  run FILE --call CALL [--engine system|v8] [--auto-declare] [--v8ex]\n"
-    "      [--browser-env [--url U] [--referer R] [--user-agent A] [--cookie C]]\n"
-    "                                        loads the file and runs the call; prints the lines the run\n"
-    "                                        appends to the result box. v8 runs in a sandboxed node: node 20+\n"
-    "                                        (permission model) or bubblewrap installed. --browser-env runs in\n"
-    "                                        the browser environment (window, navigator, location, document,\n"
-    "                                        localStorage, atob/btoa, timers) filled from the four request\n"
-    "                                        fields, after the data directory's browser-env.js; the run then\n"
-    "                                        lists the names the script read that the environment lacks\n"
-    "  format | compress | pack | unpack | jsfuck\n"
-    "                                        the tool-strip transform on the input; prints the script after it.\n"
-    "                                        unpack takes every packer variant (renamed parameters, base 10 to\n"
-    "                                        95) and URL-encoded or escaped eval(…) payloads, layer by layer;\n"
-    "                                        exit 1 when there was none\n"
-    "  deobfuscate                           解混淆: removes layer after layer (packers, encoded eval(…) and\n"
-    "                                        Function(…)() payloads, JJencode, AAencode, string arrays with\n"
-    "                                        their decoders) until the text stops changing; prints the script,\n"
-    "                                        each layer's name goes to stderr; exit 1 when none was found.\n"
-    "                                        Decoders run in a fresh engine under the time limit; the hidden\n"
-    "                                        code itself never runs\n";
 
 // Result-box lines as the box holds them: "-->" + text + CR LF.
 void box_line(std::FILE* to, bool gbk, const Text& text) {
@@ -77,9 +51,10 @@ struct Session {
   }
 };
 
-int load_or_run(const std::string& command, std::vector<std::string> raw) {
-  Args args(std::move(raw));
-  const Io io = take_io_options(args);
+int load_or_run(Call& c) {
+  const std::string& command = c.word;
+  Args& args = c.args;
+  const Io& io = c.io;
   const bool auto_declare = args.flag("--auto-declare");
   const bool v8ex = command == "run" && args.flag("--v8ex");
   const bool browser_env = args.flag("--browser-env");
@@ -133,9 +108,10 @@ int load_or_run(const std::string& command, std::vector<std::string> raw) {
   return script::run_system(s.wb) ? 0 : 1;
 }
 
-int transform(const std::string& command, std::vector<std::string> raw) {
-  Args args(std::move(raw));
-  const Io io = take_io_options(args);
+int transform(Call& c) {
+  const std::string& command = c.word;
+  Args& args = c.args;
+  const Io& io = c.io;
   if (auto e = args.leftover_error(); !e.empty()) return usage_error(e);
   if (!args.rest().empty()) return usage_error("script " + command + " takes no arguments");
   Session s(read_input(io));
@@ -164,33 +140,8 @@ int transform(const std::string& command, std::vector<std::string> raw) {
   return status;
 }
 
-}  // namespace
-
-int run_script(std::vector<std::string> args) {
-  if (args.empty()) {
-    std::fputs(kScriptHelp, stderr);
-    return 2;
-  }
-  if (args[0] == "--help") {
-    write_stdout(kScriptHelp);
-    return 0;
-  }
-  const std::string command = args[0];
-  args.erase(args.begin());
-  if (command == "load" || command == "run") return load_or_run(command, std::move(args));
-  if (command == "format" || command == "compress" || command == "pack" || command == "unpack" || command == "jsfuck" ||
-      command == "deobfuscate")
-    return transform(command, std::move(args));
-  return usage_error("unknown script command: " + command);
-}
-
-int run_codegen_script(std::vector<std::string> raw) {
-  Args args(std::move(raw));
-  if (args.flag("--help")) {
-    write_stdout("Usage: moheng-cli codegen script --form N --label LABEL\n");
-    return 0;
-  }
-  const Io io = take_io_options(args);
+int codegen(Call& c) {
+  Args& args = c.args;
   const auto form = args.value("--form");
   const auto label = args.value("--label");
   if (args.missing_value()) return usage_error("an option is missing its value");
@@ -200,8 +151,91 @@ int run_codegen_script(std::vector<std::string> raw) {
   const long n = std::strtol(form->c_str(), &end, 10);
   if (form->empty() || *end != '\0' || n < 0 || n >= script::kCallFormCount)
     return usage_error("--form is a number from 0 to 6");
-  write_output(io, script::build_call_code(static_cast<int>(n), option_text(*label), app::module_download_address()));
+  write_output(c.io, script::build_call_code(static_cast<int>(n), option_text(*label), app::module_download_address()));
   return 0;
+}
+
+// The options of a load, which a run takes too.
+const std::vector<Option>& load_options() {
+  static const std::vector<Option> options{
+      {"--auto-declare", "", "选择框_自动声明: a load that fails on an undeclared name is repaired and tried again"},
+      {"--browser-env", "",
+       "选择框_浏览器环境: the browser environment (window, navigator, location, document, "
+       "localStorage, atob/btoa, timers) filled from the four request fields below, after the "
+       "data directory's browser-env.js; a run then lists the names the script read that the "
+       "environment lacks"},
+      {"--url", "U", "the page address of the browser environment"},
+      {"--referer", "R", "its referrer"},
+      {"--user-agent", "A", "its user agent (default: the one requests send)"},
+      {"--cookie", "C", "its cookie"},
+  };
+  return options;
+}
+
+}  // namespace
+
+const Group& script_group() {
+  auto transform_row = [](const char* name, const char* about, std::string example) {
+    return Command{name, "", about, {}, {std::move(example)}, transform};
+  };
+  static const Group group{
+      "script",
+      "The JavaScript page: load, run and the tool-strip transforms. Result-box lines are \"-->\" and the "
+      "text, each ending in CR LF.",
+      {
+          {"load", "FILE [--auto-declare] [--browser-env [--url U] [--referer R] [--user-agent A] [--cookie C]]",
+           "loads the file's text as 加载代码 does on a tab; prints the function list, one item a line "
+           "(the result-box lines go to stderr); exit 1 when the load reported an error. FILE is a "
+           "regular file of at most 64 MB",
+           load_options(), {"moheng-cli script load sign.js"}, load_or_run, false},
+          {"run",
+           "FILE --call CALL [--engine system|v8] [--auto-declare] [--v8ex] [--browser-env [--url U] [--referer R] "
+           "[--user-agent A] [--cookie C]]",
+           "loads the file and runs the call as 系统运行 (default) or V8运行 do; prints the lines the run "
+           "appends to the result box; exit 1 when the run logged an error. The object-viewer question "
+           "is answered No. v8 runs in a sandboxed node: node 20+ (permission model) or bubblewrap "
+           "installed",
+           joined({{"--call", "CALL", "the call to run, such as getSign(\"abc\")"},
+                   {"--engine", "system|v8", "system: 系统运行 (the default); v8: V8运行"},
+                   {"--v8ex", "", "选择框_V8Ex: the V8 run's extended form"}},
+                  load_options()),
+           {"moheng-cli script run sign.js --call 'getSign(\"abc\")'",
+            "moheng-cli script run sign.js --call 'getSign(\"abc\")' --engine v8 --browser-env --url https://example.com/"},
+           load_or_run, false},
+          transform_row("format", "the 格式化 button on the input as the editor text; prints the editor text after it",
+                        "echo 'function f(a){return a+1}' | moheng-cli script format"),
+          transform_row("compress", "the 压缩 button on the input; prints the editor text after it",
+                        "moheng-cli script compress < sign.js"),
+          transform_row("pack", "the eval加密 button on the input; prints the editor text after it",
+                        "moheng-cli script pack < sign.js"),
+          transform_row("unpack",
+                        "the eval解密 button on the input; prints the editor text after it. It takes every packer "
+                        "variant (renamed parameters, base 10 to 95) and URL-encoded or escaped eval(…) payloads, "
+                        "layer by layer; exit 1 when there was none",
+                        "moheng-cli script pack < sign.js | moheng-cli script unpack"),
+          transform_row("jsfuck", "the Jsfuck button: decodes JSFuck text (in node); prints the editor text after it",
+                        "moheng-cli script jsfuck --text '+!+[]'"),
+          transform_row("deobfuscate",
+                        "解混淆: removes layer after layer (packers, encoded eval(…) and Function(…)() payloads, "
+                        "JJencode, AAencode, string arrays with their decoders) until the text stops changing; "
+                        "prints the script, each layer's name goes to stderr; exit 1 when none was found. "
+                        "Decoders run in a fresh engine under the time limit; the hidden code itself never runs",
+                        "moheng-cli script deobfuscate < obfuscated.js > clear.js"),
+      },
+      {},
+      "The transforms' log lines go to stderr; a transform that fails keeps the script, logs why and\n"
+      "exits 1.",
+  };
+  return group;
+}
+
+Command codegen_script_row() {
+  return {"script", "--form N --label LABEL",
+          "按钮_生成系统代码 with 组合框_生成代码 at index N and LABEL as the text of 标签_函数",
+          {{"--form", "N", "0 墨衡模块, 1 脚本对象, 2 V8_普通, 3 V8_Ex, 4 C#_Eval, 5 C#_Run, 6 C#_V8"},
+           {"--label", "LABEL", "the function's signature, such as 'function enc(a, b)'"}},
+          {"moheng-cli codegen script --form 0 --label 'function enc(a, b)'"},
+          codegen, false};
 }
 
 }  // namespace cli

@@ -25,5 +25,9 @@ TEST(Cli, HelpVersionAndUsageErrors) {
   EXPECT_EQ(version.out, "moheng-cli 2.1.0\n");
   EXPECT_EQ(run("").status, 2);
   EXPECT_EQ(run("nosuchgroup").status, 2);
-  EXPECT_EQ(run("codegen nosuchsubject").status, 2);
+  for (const char* path : {"codegen", "codegen cipher", "text"}) {
+    const Result unknown = run(std::string(path) + " no-such-command");
+    EXPECT_EQ(unknown.status, 2) << path;
+    EXPECT_EQ(unknown.err, "moheng-cli: unknown " + std::string(path) + " command: no-such-command\n");
+  }
 }
